@@ -23,6 +23,7 @@
 #include "engine/constants_functions.h"
 #include "engine/dictionary_functions.h"
 #include "engine/formula_functions.h"
+#include "engine/library_functions.h"
 #include "platform/dbf/table_functions.h"
 #include "platform/xbase/lib/args.h"
 #include "ui/browse_functions.h"
@@ -145,6 +146,8 @@ void registerCoreFunctions(Session& s) {
   engine::registerCalcVerbs(s);
   // The register of constants and interval functions that formulas ask by code.
   engine::registerConstantsFunctions(s);
+  // The calculation library: templates, attendance strings, cash breakdown, evidence sheets.
+  engine::registerLibraryFunctions(s);
   // Payroll file windows, their services and the record editor.
   workspace::registerWorkspaceFunctions(s);
 }

@@ -1,0 +1,15 @@
+#include "engine/library_functions.h"
+
+#include "engine/library_attendance.h"
+#include "engine/library_misc.h"
+#include "engine/library_templates.h"
+
+namespace payora::engine {
+
+void registerLibraryFunctions(xbase::Session& s) {
+  registerTemplateFunctions(s);
+  registerAttendanceFunctions(s);
+  registerMiscFunctions(s);
+}
+
+}  // namespace payora::engine
