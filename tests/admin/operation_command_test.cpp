@@ -91,7 +91,10 @@ Value standInOpSal(xbase::Session& s, std::span<Value> a) {
 class OperationCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(shell("init '" + dir() + "' --force").code, 0);
+    ASSERT_EQ(shell("init '" + dir() +
+                    "' --force --sample '" PAYORA_SOURCE_DIR "/tests/fixtures/installation'")
+                  .code,
+              0);
     gSeen = {};
   }
   std::string dir() const { return tmp.path() + "/inst"; }

@@ -52,7 +52,12 @@ core::StoredPasswords stored(const std::string& dir) {
 
 class PasswordCommand : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(admin("init '" + dir() + "' --force").code, 0); }
+  void SetUp() override {
+    ASSERT_EQ(admin("init '" + dir() +
+                    "' --force --sample '" PAYORA_SOURCE_DIR "/tests/fixtures/installation'")
+                  .code,
+              0);
+  }
   std::string dir() const { return tmp.path() + "/inst"; }
   testing::TempDir tmp;
   testing::ScopedEnv fil0{"Q_FIL0", nullptr};

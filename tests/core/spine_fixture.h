@@ -16,7 +16,9 @@
 
 namespace payora::testing {
 
-inline std::string sampleDir() { return std::string(PAYORA_SOURCE_DIR) + "/sample/installation"; }
+inline std::string sampleDir() {
+  return std::string(PAYORA_SOURCE_DIR) + "/tests/fixtures/installation";
+}
 
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -58,7 +58,8 @@ class PlainTableE2E : public ::testing::TestWithParam<Size> {
       GTEST_SKIP() << "python3-dbfread is not installed";
     int status = -1;
     std::string out =
-        run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' init '" + folder() + "' 2>&1",
+        run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' init '" + folder() +
+                "' --sample '" + PAYORA_SOURCE_DIR + "/tests/fixtures/installation' 2>&1",
             &status);
     ASSERT_EQ(status, 0) << out;
   }

@@ -23,7 +23,7 @@ TEST(SampleDictionary, ListsOfPersonnelAndStatementBuildFromTheSample) {
   testing::TempDir dir;
   xbase::Session s;
   xbase::registerStandardLibrary(s);
-  data::materialiseInstallation(s, std::string(PAYORA_SOURCE_DIR) + "/sample/installation",
+  data::materialiseInstallation(s, std::string(PAYORA_SOURCE_DIR) + "/tests/fixtures/installation",
                                 dir.path());
   data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
   core::declareMainVariables(s);
