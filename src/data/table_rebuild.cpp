@@ -274,7 +274,8 @@ bool finishRebuilds(const std::string& folder) {
 
 RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath,
                            const std::vector<dbf::FieldSpec>& fields,
-                           const std::vector<RebuildIndex>& indexes, const std::string& tempName) {
+                           const std::vector<RebuildIndex>& indexes, const std::string& tempName,
+                           RebuildRecords keep) {
   RebuildResult r;
   const std::string file = dbf::resolveCase(dbf::withDefaultExt(tablePath, ".DBF"));
   const std::string folder = folderOf(file);
@@ -330,7 +331,8 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
       newMemo = dbf::DbtFile::create(tmpDbt);
       newMemoPath = tmpDbt;
     }
-    const std::uint32_t count = old ? old->header().recordCount : 0;
+    const std::uint32_t count = old && keep != RebuildRecords::None ? old->header().recordCount : 0;
+    std::uint32_t written = 0;
     if (old) {
       const auto p = plan(neu->fields(), old->fields());
       const std::uint32_t inLen = old->recordLength(), outLen = neu->recordLength();
@@ -344,22 +346,25 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
                            want) != want)
           throw xbase::XbaseError({xbase::kErrRead, 0, "DBFNTX", 0,
                                    "the records are cut short by the end of file", "", file});
+        std::uint32_t kept = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
           const char* src = in.data() + std::size_t(i) * inLen;
-          char* dst = out.data() + std::size_t(i) * outLen;
+          if (keep == RebuildRecords::Live && src[0] == '*') continue;
+          char* dst = out.data() + std::size_t(kept++) * outLen;
           dst[0] = src[0] == '*' ? '*' : ' ';
           for (const auto& pl : p)
             copyValue(pl, src, dst, first + i, oldMemo.get(), newMemo.get(), file, r);
         }
-        neu->os().write(neu->header().headerLength + std::uint64_t(first - 1) * outLen, out.data(),
-                        static_cast<std::size_t>(n) * outLen);
-        for (std::uint32_t i = 0; i < n; ++i) neu->reserveAppend();
+        neu->os().write(neu->header().headerLength + std::uint64_t(written) * outLen, out.data(),
+                        static_cast<std::size_t>(kept) * outLen);
+        for (std::uint32_t i = 0; i < kept; ++i) neu->reserveAppend();
+        written += kept;
         step("copy");
       }
     }
     neu->flush();
     if (newMemo) newMemo->flush();
-    r.records = count;
+    r.records = written;
   } catch (const xbase::XbaseError& e) {
     removeTemp(temps);
     r.message = e.info().description + " " + e.info().filename;

@@ -41,13 +41,18 @@ struct RebuildIndex {
   bool unique = false;
 };
 
+// Which records a rebuild carries over: all of them (a new structure), those not marked deleted
+// (a pack), or none (the file emptied).
+enum class RebuildRecords { All, Live, None };
+
 // Rebuilds the table at `tablePath` (".DBF" added when it has no extension; a missing table is
 // created) with `fields`, then its indexes. The temporary files are named `tempName` in the
 // table's folder. The table must not be open in this session; another station holding it open
 // makes the rebuild fail ("netErr" set in the result message) without touching anything.
 RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath,
                            const std::vector<dbf::FieldSpec>& fields,
-                           const std::vector<RebuildIndex>& indexes, const std::string& tempName);
+                           const std::vector<RebuildIndex>& indexes, const std::string& tempName,
+                           RebuildRecords keep = RebuildRecords::All);
 
 // Completes a rebuild of `tablePath` that a killed station left behind (a no-op when none is
 // pending). Answers false only when a pending rebuild could not be completed.

@@ -25,6 +25,7 @@
 #include "ui/messages.h"
 #include "ui/ui_state.h"
 #include "ui/window.h"
+#include "workspace/calc_file_verbs.h"
 #include "workspace/file_layouts.h"
 #include "workspace/record_editor.h"
 
@@ -253,6 +254,8 @@ bool xopEof(xbase::Session& s) {
   return f.active && f.order > 0 && !holds(*t, f);
 }
 
+bool xopFilterActive(xbase::Session& s) { return opFilter(s).active; }
+
 bool xopFilter(xbase::Session& s, const std::string& mode) {
   OpFilter& f = opFilter(s);
   if (!f.active) return true;
@@ -387,6 +390,7 @@ bool salCalcA(xbase::Session& s, const std::string& number, bool inForm) {
 }
 
 void registerCalcRunFunctions(xbase::Session& s) {
+  registerCalcFileVerbs(s);
   using Args = std::span<Value>;
   s.registerFunction("XOP_BLD_OBJ", [](xbase::Session& s, Args a) {
     const Value& v = xbase::lib::argAt(a, 0);

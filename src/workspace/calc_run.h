@@ -18,6 +18,8 @@ void xopGoTop(xbase::Session& s);
 void xopSkip(xbase::Session& s);
 bool xopEof(xbase::Session& s);
 bool xopFilter(xbase::Session& s, const std::string& mode);
+// Whether the running operation has a record filter.
+bool xopFilterActive(xbase::Session& s);
 
 // SAL_CALCN(display): the whole-file run of the current operation; `display` items 3 onwards
 // are component positions shown while the run goes on. True when the run completed.
