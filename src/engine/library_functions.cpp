@@ -1,6 +1,7 @@
 #include "engine/library_functions.h"
 
 #include "engine/library_attendance.h"
+#include "engine/library_inverse.h"
 #include "engine/library_misc.h"
 #include "engine/library_templates.h"
 
@@ -9,6 +10,7 @@ namespace payora::engine {
 void registerLibraryFunctions(xbase::Session& s) {
   registerTemplateFunctions(s);
   registerAttendanceFunctions(s);
+  registerInverseFunctions(s);
   registerMiscFunctions(s);
 }
 
