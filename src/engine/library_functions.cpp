@@ -1,6 +1,8 @@
 #include "engine/library_functions.h"
 
+#include "engine/library_annual.h"
 #include "engine/library_attendance.h"
+#include "engine/library_evidence.h"
 #include "engine/library_inverse.h"
 #include "engine/library_misc.h"
 #include "engine/library_templates.h"
@@ -10,6 +12,8 @@ namespace payora::engine {
 void registerLibraryFunctions(xbase::Session& s) {
   registerTemplateFunctions(s);
   registerAttendanceFunctions(s);
+  registerAnnualFunctions(s);
+  registerEvidenceFunctions(s);
   registerInverseFunctions(s);
   registerMiscFunctions(s);
 }
