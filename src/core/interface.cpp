@@ -336,14 +336,14 @@ bool pullDwnOp(xbase::Session& s, int row) {
     std::vector<ui::PullCmd> cmds;
     // A file with a file window in the layout register opens in it; the others open as plain
     // tables where they have one.
-    ui::Action open = notYet(s, title);
-    if (layoutRegisterPresent(reg, tfl) && hasFileWindow(s, row))
-      open = [&s, row] {
-        setFis(s, row);
-        workspace::opSal(s, {});
-        return Value::logical(true);
-      };
-    else if (hasPlainTableWindow(code))
+    // A file with neither opens through the workspace too, which says what it lacks (no fields
+    // defined yet, no columns to show) instead of failing.
+    ui::Action open = [&s, row] {
+      setFis(s, row);
+      workspace::opSal(s, {});
+      return Value::logical(true);
+    };
+    if (!(layoutRegisterPresent(reg, tfl) && hasFileWindow(s, row)) && hasPlainTableWindow(code))
       open = [&s, code] {
         opPlainPayrollFile(s, code);
         return Value::logical(true);

@@ -314,7 +314,36 @@ void Run::closeDown(bool runHook) {
   }
 }
 
+// Whether the dictionary defines fields for the current file. A catalogue may register files
+// whose fields nobody has defined yet; a dictionary that cannot be read at all has already said
+// so and counts as defining them, so that the usual open reports what goes wrong.
+bool modelled(xbase::Session& s) {
+  auto list = engine::componentList(s);
+  return !list || !list->empty();
+}
+
+// A file without fields has nothing to show and no structure to create its table from: the
+// user is told so, and nothing is created. (An operation on such a file still runs when its
+// table is there: its once-only expressions need no fields.)
+bool unmodelledFile(xbase::Session& s, const Run& run, const OpSalCall& call) {
+  std::string text = unmodelledMessage(run.title);
+  if (call.mode == " ") {
+    if (ui::uiState(s).console)
+      ui::popupWindow(
+          s, ui::newMessage(s, "", std::nullopt, std::nullopt, run.title, Value(), {"", text, ""}));
+    else
+      ui::mesErr(s, text, 0.0);
+    return true;
+  }
+  ui::mesErr(s, text + " !", 0.0);
+  return false;
+}
+
 }  // namespace
+
+std::string unmodelledMessage(const std::string& title) {
+  return "Fisierul " + title + " nu are inca cimpuri definite";
+}
 
 std::string periodFilterText(int row) {
   return "FIELDGET(x_fisiere[" + std::to_string(row) + ",5])==Perioada .AND. ! DELETED()";
@@ -339,6 +368,9 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
   run.title = xbase::alltrim(core::rowText(*catalogue, core::kRowTitle));
   if (run.title.empty()) run.title = run.file;
   Value row = *catalogue;
+  // Without a table the dictionary is read on its own; with one, only once the table is open,
+  // so that the fields are found in it (and a refused open asks only once).
+  if (!tableThere(s, run.alias) && !modelled(s)) return unmodelledFile(s, run, call);
 
   xbase::PrivateScope scope(s);
   scope.declare("X_OPER", Value::character(call.mode));
@@ -365,9 +397,13 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
       }
     }
   } closeDown{run};
+  bool bare = false;  // a file window over a table without fields: said, not shown
   try {
-    result =
-        run.openFile() && run.openRegisters() && run.openCompanions(row) && run.openNomenclatures();
+    result = run.openFile();
+    bare = result && call.mode == " " && !modelled(s);
+    if (bare) result = unmodelledFile(s, run, call);
+    result = result && !bare && run.openRegisters() && run.openCompanions(row) &&
+             run.openNomenclatures();
     if (result) {
       auto hook = findLayout(s, run.file, kKindFileHooks, "01");
       if (hook && !hook->oper[0].empty() && isFalse(evalIn(s, run.area, hook->oper[0])))
@@ -381,8 +417,8 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
     result = false;
   }
   closeDown.done = true;
-  run.closeDown(true);
-  return result;
+  run.closeDown(!bare);
+  return bare || result;
 }
 
 }  // namespace payora::workspace

@@ -18,6 +18,9 @@ struct OpSalCall {
 
 bool opSal(xbase::Session& s, const OpSalCall& call);
 
+// What a file the dictionary defines no fields for says instead of opening.
+std::string unmodelledMessage(const std::string& title);
+
 // The expression text of the current-period filter of catalogue row `row`.
 std::string periodFilterText(int row);
 

@@ -176,16 +176,18 @@ TEST_F(InterfaceTest, EveryEntryNotBuiltYetSaysSo) {
                         bool plain = j == 0 &&
                                      (what == "Perioade / Perioade" || what == "Perioade / Notite");
                         // The sample's personnel file and statement have file windows in the
-                        // layout register; the statement's pull-down lists its operation
+                        // layout register (the other files have no fields defined yet and say
+                        // so); the statement's pull-down lists its operation
                         // (whose confirmation Esc declines) before its definitions.
                         bool window = j == 0 && (what == "Personal / Personal" ||
                                                  what == "Salarii / Stat de salarii");
                         bool statement = what == "Salarii / Stat de salarii";
                         // "Descriere: cimpuri" opens the file's dictionary window.
-                        const char* shown = statement && j == 1    ? "Executati ?"
+                        const char* shown = statement && j == 1        ? "Executati ?"
                                             : j == (statement ? 2 : 1) ? "Cimpuri / "
                                             : plain || window          ? "Esc-revenire"
-                                                                       : kNotYet;
+                                            : j == 0 ? " nu are inca cimpuri definite"
+                                                     : kNotYet;
                         EXPECT_NE(sc.find(shown), std::string::npos)
                             << what << " entry " << j << "\n"
                             << sc;

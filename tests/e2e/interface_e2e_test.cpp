@@ -205,13 +205,13 @@ TEST_P(InterfaceE2E, KeysThroughTheMainMenuAndOut) {
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
   ASSERT_TRUE(pane.waitText("│ Stat de salarii")) << pane.text();
 
-  // A payroll file opens its own pull-down; its window is not built yet and says so.
+  // A payroll file opens its own pull-down; its fields are not defined yet and it says so.
   pane.keys("Enter");
   ASSERT_TRUE(pane.waitText("Descriere: cimpuri")) << pane.text();
   pane.keys("Enter");
-  ASSERT_TRUE(pane.waitText("Functia nu este disponibila inca.")) << pane.text();
+  ASSERT_TRUE(pane.waitText(" nu are inca cimpuri definite")) << pane.text();
   pane.keys("Escape");
-  ASSERT_TRUE(pane.waitGone("Functia nu este disponibila inca.")) << pane.text();
+  ASSERT_TRUE(pane.waitGone(" nu are inca cimpuri definite")) << pane.text();
   pane.keys("Escape");
   ASSERT_TRUE(pane.waitGone("Descriere: cimpuri")) << pane.text();
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
