@@ -127,6 +127,8 @@ std::function<void(Value&)> payrollPickList(xbase::Session& s, const Component& 
   };
 }
 
+}  // namespace
+
 Value componentColumn(xbase::Session& s, const Component& c, const std::string& file, int area,
                       bool personCodeFormat) {
   ui::FColumnSpec spec;
@@ -219,8 +221,6 @@ Value componentColumn(xbase::Session& s, const Component& c, const std::string& 
   if (auto pick = payrollPickList(s, c, file)) spec.filterHelp = pick;
   return ui::newFColumn(s, spec);
 }
-
-}  // namespace
 
 std::string columnTitle(const std::string& title, int fieldWidth) {
   std::string t = xbase::alltrim(title);

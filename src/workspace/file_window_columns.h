@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/component.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/value.h"
 
@@ -29,6 +30,12 @@ struct WindowColumns {
 // or closed filter component is reported ("Cimpul:" ... " absent sau inchis") and the window
 // opens unfiltered.
 WindowColumns salBldColo(xbase::Session& s, const std::string& window, bool reposition, int area);
+
+// The column of one component of payroll file `file` (open in `area`), with its picture, its
+// filter test and its pick list, as a file window shows it. `personCodeFormat`: the person code
+// is a personnel register's code.
+xbase::Value componentColumn(xbase::Session& s, const engine::Component& c, const std::string& file,
+                             int area, bool personCodeFormat);
 
 // The display width and title of a component's column: the larger of the field's width (ten
 // for dates, shown as "aaaa.ll.zz") and the title's length, the title centred to it.

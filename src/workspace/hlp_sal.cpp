@@ -25,6 +25,7 @@
 #include "ui/ui_state.h"
 #include "workspace/file_layouts.h"
 #include "workspace/file_window_columns.h"
+#include "workspace/hlp_sal_sets.h"
 #include "workspace/payroll_lookup.h"
 #include "workspace/registered_calls.h"
 
@@ -76,14 +77,6 @@ std::string padTo(std::string text, int width) {
   text.resize(static_cast<std::size_t>(std::max(width, 1)), ' ');
   return text;
 }
-
-struct ColumnSet {
-  std::vector<Value> columns;
-  std::string key;       // the expression whose value is returned
-  std::string subtitle;  // the window's name
-  int column = 1;
-  bool ok = false;
-};
 
 // A code column and a name column joined from two fields (P_, N_, N1).
 ColumnSet codeAndName(xbase::Session& s, dbf::Table& t, int area, const char* code,
@@ -207,6 +200,11 @@ bool hlpSal(xbase::Session& s, const HlpSalCall& call) {
     return false;
   }
   Value start = call.noContext ? Value() : contextValue(s);
+  // The form field that asks, named by its file's code (the time sheet answers by it).
+  std::string callerFile = engine::currentFileCode(s);
+  std::string activeField;
+  if (ui::WindowRef active = ui::activeWindow(s); active && active->has('g'))
+    if (ui::FieldRef f = ui::getActive(s)) activeField = f->name;
   KeepFile keepFile(s);
   core::setFis(s, row);
   auto& areas = data::workAreas(s);
@@ -252,7 +250,14 @@ bool hlpSal(xbase::Session& s, const HlpSalCall& call) {
       }
     }
   }
-  if (!set.ok) {
+  if (!set.ok && code == "T_") {
+    set = timeSheetSet(s, t, area, callerFile, activeField);
+    if (set.ok) {
+      t.setOrder(t.orderCount() > 0 ? 1 : 0);
+      if (set.startRecord > 0) t.goTo(set.startRecord);
+      if (set.startRecord == 0 || t.eof() || t.deleted()) t.goTop();
+    }
+  } else if (!set.ok) {
     set = fixedSet(s, code, t, area);
     if (set.ok) {
       std::string twoColumns =
@@ -290,9 +295,20 @@ bool hlpSal(xbase::Session& s, const HlpSalCall& call) {
                                            }));
   Value r = ui::popupWindow(s, w);
   std::uint32_t recno = ui::browseRecno(*w);
+  if (set.remember) set.remember(w->selection.size() > 1 ? w->selection[1] : set.column, recno);
   if (!(r.isLogical() && r.boolean()) || recno == 0) return false;
   t.goTo(recno);
-  std::string value = keyText(s, set.key, area);
+  std::string value;
+  if (set.returned) {
+    std::optional<std::string> given = set.returned();
+    if (!given) {
+      ui::beepKey(s);
+      return false;
+    }
+    value = *given;
+  } else {
+    value = keyText(s, set.key, area);
+  }
   ui::typeIntoField(s, value);
   if (call.confirm.value_or(true) && ui::readConfirm(s)) ui::console(s).pushKey(k::kEnter);
   return true;
