@@ -2,6 +2,7 @@
 
 #include "engine/library_annual.h"
 #include "engine/library_attendance.h"
+#include "engine/library_cash_list.h"
 #include "engine/library_evidence.h"
 #include "engine/library_inverse.h"
 #include "engine/library_misc.h"
@@ -13,6 +14,7 @@ void registerLibraryFunctions(xbase::Session& s) {
   registerTemplateFunctions(s);
   registerAttendanceFunctions(s);
   registerAnnualFunctions(s);
+  registerCashFunctions(s);
   registerEvidenceFunctions(s);
   registerInverseFunctions(s);
   registerMiscFunctions(s);
