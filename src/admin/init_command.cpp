@@ -1,15 +1,21 @@
-// payora-admin init DIR [--force] [--sample SOURCE]: writes the sample installation (readable
-// text under sample/installation) into DIR as DBF/NTX/DBT files. The files are written into a
-// fresh folder beside DIR and moved into place only when complete, so that a failure leaves
-// nothing half-written and an existing installation untouched.
+// payora-admin init DIR [--force] [--sample SOURCE] [--no-history]: writes the sample
+// installation (readable text under sample/installation) into DIR as DBF/NTX/DBT files, then
+// runs the operations its history lists (sample/history.lst: the months already computed).
+// The files are written into a fresh folder beside DIR and moved into place only when
+// complete, so that a failure leaves nothing half-written and an existing installation
+// untouched.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "admin/commands.h"
+#include "admin/sample_history.h"
 #include "data/installation_text.h"
 #include "platform/xbase/lib/stdlib.h"
 #include "platform/xbase/session.h"
@@ -46,7 +52,7 @@ bool holdsInstallation(const fs::path& dir) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: payora-admin init DIR [--force] [--sample SOURCE]\n");
+  std::fprintf(stderr, "usage: payora-admin init DIR [--force] [--sample SOURCE] [--no-history]\n");
   return 2;
 }
 
@@ -54,10 +60,12 @@ int usage() {
 
 int initCommand(const Args& args) {
   std::string target, sample;
-  bool force = false;
+  bool force = false, history = true;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--force") {
       force = true;
+    } else if (args[i] == "--no-history") {
+      history = false;
     } else if (args[i] == "--sample" && i + 1 < args.size()) {
       sample = args[++i];
     } else if (!args[i].empty() && args[i][0] == '-') {
@@ -110,6 +118,18 @@ int initCommand(const Args& args) {
     fs::remove_all(fresh, ec);
     std::fprintf(stderr, "payora-admin init: %s\n", e.what());
     return 1;
+  }
+  if (std::string file = history ? historyFileOf(sample) : ""; !file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    std::vector<OperationRequest> runs = parseHistory(text, why);
+    if (why.empty()) runHistory(fresh.string(), runs, why);
+    if (!why.empty()) {
+      fs::remove_all(fresh, ec);
+      std::fprintf(stderr, "payora-admin init: %s\n", why.c_str());
+      return 1;
+    }
   }
   fs::path old =
       dir.parent_path() / (dir.filename().string() + ".old-" + std::to_string(::getpid()));
