@@ -115,6 +115,11 @@ BuiltForm salGets(xbase::Session& s, const EditedFile& f, const FormLayout& layo
 
 // F6: the memo of the form (its variable) on the whole screen, under its label.
 void showMemoWhole(xbase::Session& s, const std::string& variable, const std::string& label);
+// The text items of the memo window below the form: its first `room` lines, cut at `width`.
+xbase::Value memoLineItems(const std::string& text, int room, int width);
+// Shows a memo's new text in the memo window below the form.
+void showMemoLines(xbase::Session& s, ui::Window& memo, const std::string& text, int room,
+                   int width);
 inline constexpr const char* kMemoZoomHelp = "F6         - Marire/micsorare fereastra";
 
 // The check of a field as it is left, the rules of the record editor combined with the

@@ -8,10 +8,12 @@
 #include "data/registry.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
+#include "ui/colours.h"
 #include "ui/form_field.h"
 #include "ui/form_state.h"
 #include "ui/form_window.h"
 #include "ui/keys.h"
+#include "ui/memo_editor.h"
 #include "ui/text_pages.h"
 #include "ui/ui_state.h"
 #include "workspace/record_editor.h"
@@ -71,6 +73,31 @@ void redisplay(xbase::Session& s, const ui::WindowRef& w) {
 }
 
 }  // namespace
+
+Value memoLineItems(const std::string& text, int room, int width) {
+  xbase::ArrayData lines;
+  int r = 0;
+  for (const auto& line : ui::textLines(text)) {
+    if (r >= room) break;
+    lines.push_back(
+        ui::textItem(r++, 1, line.substr(0, static_cast<std::size_t>(std::max(0, width)))));
+  }
+  return Value::array(std::move(lines));
+}
+
+void showMemoLines(xbase::Session& s, ui::Window& memo, const std::string& text, int room,
+                   int width) {
+  memo.items = memoLineItems(text, room, width);
+  std::vector<std::string> lines = ui::textLines(text);
+  ui::ColourGuard colours(s);
+  ui::setPalette(s, memo.paletteNumber);
+  for (int r = 0; r < room; ++r) {
+    std::string line = r < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(r)] : "";
+    line.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
+    ui::say(s, memo.originRow + r, memo.originCol + 1, line, ui::kNormal);
+  }
+  ui::console(s).flush();
+}
 
 void showMemoWhole(xbase::Session& s, const std::string& variable, const std::string& label) {
   const Value* v = s.variable(variable);
@@ -178,21 +205,45 @@ BuiltForm salGets(xbase::Session& s, const EditedFile& f, const FormLayout& layo
     std::optional<std::string> memoTitle;
     if (memoHeight >= 8) memoTitle = xbase::rtrim(stats.memo->tg);
     int room = memoHeight - 2 - (memoTitle ? 2 : 0);
-    xbase::ArrayData lines;
-    int r = 1;
-    for (const auto& line : ui::textLines(text)) {
-      if (r > room) break;
-      lines.push_back(ui::textItem(r++, 1, line.substr(0, static_cast<std::size_t>(maxCol - 2))));
-    }
-    out.memoWindow = ui::newGetWindow(s, "", bottom + 1, 0, maxRow - 1, maxCol, memoTitle,
-                                      Value::character("GET"), Value::array(std::move(lines)));
+    out.memoWindow =
+        ui::newGetWindow(s, "", bottom + 1, 0, maxRow - 1, maxCol, memoTitle,
+                         Value::character("GET"), memoLineItems(text, room, maxCol - 2));
     std::string var = stats.memo->varName(), label = xbase::rtrim(stats.memo->tg);
-    ui::setFuncKey(s, out.window,
-                   ui::newKey(k::f(6), kMemoZoomHelp,
-                              [&s, var, label](const std::string&, int, const std::string&) {
-                                showMemoWhole(s, var, label);
-                                return Value::logical(true);
-                              }));
+    char memoFlag = formFlag(*stats.memo, formNumber);
+    bool memoEditable =
+        (op == Operation::kEdit || op == Operation::kAdd) && (memoFlag == 'M' || memoFlag == 'C');
+    ui::Key zoom;
+    if (memoEditable) {
+      // The memo is edited on the whole screen; F6 there gives it back its place below the
+      // form. What is kept goes into its variable, saved with the record.
+      std::weak_ptr<ui::Window> memoWeak = out.memoWindow;
+      ui::MemoEditCall call;
+      call.top = bottom + 1;
+      call.left = 0;
+      call.bottom = maxRow - 1;
+      call.right = maxCol;
+      call.title = label;
+      call.wholeFirst = true;
+      zoom = ui::newKey(k::f(6), kMemoZoomHelp,
+                        [&s, var, call, memoWeak, room, maxCol](const std::string&, int,
+                                                                const std::string&) mutable {
+                          const Value* now = s.variable(var);
+                          call.text = now && now->isText() ? now->text() : "";
+                          if (auto kept = ui::editMemo(s, call)) {
+                            s.assign(var, Value::memo(*kept));
+                            if (auto memo = memoWeak.lock())
+                              showMemoLines(s, *memo, *kept, room, maxCol - 2);
+                          }
+                          return Value::logical(true);
+                        });
+    } else {
+      zoom = ui::newKey(k::f(6), kMemoZoomHelp,
+                        [&s, var, label](const std::string&, int, const std::string&) {
+                          showMemoWhole(s, var, label);
+                          return Value::logical(true);
+                        });
+    }
+    ui::setFuncKey(s, out.window, zoom);
   }
   return out;
 }

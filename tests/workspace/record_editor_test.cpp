@@ -684,8 +684,9 @@ TEST_F(RecordEditorTest, AFormTwoColumnsCannotHoldShowsWhatFits) {
   }
 }
 
-TEST_F(RecordEditorTest, AMemoIsShownBelowTheFormAndKeptByAChange) {
-  // The personnel file with a memo of remarks, shown in the view form.
+// The personnel file with a memo of remarks ("Observatii " and the person's code) whose form
+// flags are `flags`.
+void addRemarks(RecordInstallation& inst, const std::string& flags) {
   inst.rewrite("SAL/P_.tbl", [](std::string& text) {
     std::string out, line;
     std::istringstream in(text);
@@ -698,24 +699,27 @@ TEST_F(RecordEditorTest, AMemoIsShownBelowTheFormAndKeptByAChange) {
     }
     text = out;
   });
-  {
-    xbase::Session k;
-    xbase::registerStandardLibrary(k);
-    dbf::WorkAreas areas(k);
-    ASSERT_TRUE(areas.use(inst.path("DEF/CMPS.DBF"), "cmps", dbf::ShareMode::Exclusive));
-    dbf::Table& t = *areas.current();
-    ASSERT_TRUE(t.attachIndex(inst.path("DEF/CMPS.NTX")));
-    ASSERT_TRUE(t.appendBlank());
-    t.putField(t.fieldPos("COMP"), Value::character("P_10"));
-    t.putField(t.fieldPos("DENUM"), Value::character("Observatii"));
-    t.putField(t.fieldPos("TIP"), Value::character("M"));
-    t.putField(t.fieldPos("LGE"), Value::number(10, 3, 0));
-    t.putField(t.fieldPos("LGZ"), Value::number(5, 2, 0));
-    t.putField(t.fieldPos("FG"), Value::character("X"));
-    t.putField(t.fieldPos("TG"), Value::character("Observatii"));
-    t.putField(t.fieldPos("DESCH"), Value::logical(true));
-    t.commit();
-  }
+  xbase::Session k;
+  xbase::registerStandardLibrary(k);
+  dbf::WorkAreas areas(k);
+  ASSERT_TRUE(areas.use(inst.path("DEF/CMPS.DBF"), "cmps", dbf::ShareMode::Exclusive));
+  dbf::Table& t = *areas.current();
+  ASSERT_TRUE(t.attachIndex(inst.path("DEF/CMPS.NTX")));
+  ASSERT_TRUE(t.appendBlank());
+  t.putField(t.fieldPos("COMP"), Value::character("P_10"));
+  t.putField(t.fieldPos("DENUM"), Value::character("Observatii"));
+  t.putField(t.fieldPos("TIP"), Value::character("M"));
+  t.putField(t.fieldPos("LGE"), Value::number(10, 3, 0));
+  t.putField(t.fieldPos("LGZ"), Value::number(5, 2, 0));
+  t.putField(t.fieldPos("FG"), Value::character(flags));
+  t.putField(t.fieldPos("TG"), Value::character("Observatii"));
+  t.putField(t.fieldPos("DESCH"), Value::logical(true));
+  t.commit();
+}
+
+TEST_F(RecordEditorTest, AMemoIsShownBelowTheFormAndKeptByAChange) {
+  // The memo shown in the view form.
+  addRemarks(inst, "X");
   Station& st = start();
   st.goTo("SP_03", "000001");
   st.con.then("VIZUALIZARE PERSOANA", [&] {
@@ -738,6 +742,70 @@ TEST_F(RecordEditorTest, AMemoIsShownBelowTheFormAndKeptByAChange) {
   auto r = inst.record("SAL/P_.DBF", "SP_03", "000001");
   EXPECT_EQ(text(r, "SP_031"), "POPESCU-NOU");
   EXPECT_EQ(text(r, "SP_10"), "Observatii 000001");
+}
+
+TEST_F(RecordEditorTest, AMemoEditedInTheChangeFormIsSavedWithTheRecord) {
+  addRemarks(inst, "XM");
+  Station& st = start();
+  st.goTo("SP_03", "000001");
+  // F6: the memo on the whole screen, editable; Ctrl W keeps it and the form shows it.
+  st.con.when("MODIFICARE PERSOANA", {k::f(6)});
+  st.con.then("Pag:1", [&] {
+    EXPECT_NE(st.con.text().find("Observatii 000001"), std::string::npos) << st.con.text();
+    EXPECT_EQ(st.con.text().find("MODIFICARE PERSOANA"), std::string::npos) << st.con.text();
+  });
+  st.con.when("", {k::kEnd});
+  st.con.type("", " noua", {k::kEnter});
+  st.con.type("", "a doua linie", {k::kCtrlW});
+  st.con.then("!Pag:1", [&] {
+    std::string screen = st.con.text();
+    auto form = screen.find("Pers.intretinere");
+    auto memo = screen.find("Observatii 000001 noua");
+    EXPECT_NE(memo, std::string::npos) << screen;
+    EXPECT_LT(form, memo) << screen;
+    EXPECT_NE(screen.find("a doua linie"), std::string::npos) << screen;
+  });
+  st.con.when("", {k::kCtrlW});
+  st.con.when("Salvati ? ", {'D'});
+  st.play([&] { salEdit(st.s, 1, "02"); });
+  auto r = inst.record("SAL/P_.DBF", "SP_03", "000001");
+  EXPECT_EQ(text(r, "SP_10"), "Observatii 000001 noua\r\na doua linie");
+  EXPECT_EQ(text(r, "SP_031"), "POPESCU");
+  EXPECT_EQ(number(r, "NB_UPD"), 1);
+  // The other records keep their own memos.
+  EXPECT_EQ(text(inst.record("SAL/P_.DBF", "SP_03", "000002"), "SP_10"), "Observatii 000002");
+}
+
+TEST_F(RecordEditorTest, AMemoChangeIsDroppedByEscInTheEditorOrInTheForm) {
+  addRemarks(inst, "XM");
+  Station& st = start();
+  st.goTo("SP_03", "000001");
+  // Esc in the editor: the form still shows the old text.
+  st.con.when("MODIFICARE PERSOANA", {k::f(6)});
+  st.con.type("Pag:1", "sters", {k::kEsc});
+  st.con.then("!Pag:1",
+              [&] { EXPECT_EQ(st.con.text().find("sters"), std::string::npos) << st.con.text(); });
+  // Kept in the editor but the form abandoned: nothing is written.
+  st.con.when("", {k::f(6)});
+  st.con.type("Pag:1", "pastrat", {k::kCtrlW});
+  st.con.when("!Pag:1", {k::kEsc});
+  st.play([&] { salEdit(st.s, 1, "02"); });
+  auto r = inst.record("SAL/P_.DBF", "SP_03", "000001");
+  EXPECT_EQ(text(r, "SP_10"), "Observatii 000001");
+  EXPECT_EQ(number(r, "NB_UPD"), 0);
+}
+
+TEST_F(RecordEditorTest, AMemoOnlyShownInTheChangeFormIsNotEdited) {
+  // Flag "X" in the change form: F6 shows the memo whole, as in the view.
+  addRemarks(inst, "XX");
+  Station& st = start();
+  st.goTo("SP_03", "000001");
+  st.con.when("MODIFICARE PERSOANA", {k::f(6)});
+  st.con.then("Observatii 000001",
+              [&] { EXPECT_EQ(st.con.text().find("Pag:1"), std::string::npos) << st.con.text(); });
+  st.con.when("", {k::kEsc});
+  st.con.when("MODIFICARE PERSOANA", {k::kEsc});
+  st.play([&] { salEdit(st.s, 1, "02"); });
 }
 
 TEST_F(RecordEditorTest, F10OffersTheReadOnlyOperationsOfTheRecord) {
