@@ -776,6 +776,23 @@ TEST_F(RecordEditorTest, AMemoEditedInTheChangeFormIsSavedWithTheRecord) {
   EXPECT_EQ(text(inst.record("SAL/P_.DBF", "SP_03", "000002"), "SP_10"), "Observatii 000002");
 }
 
+TEST_F(RecordEditorTest, AMemoWrittenInTheAddFormIsSavedWithTheNewRecord) {
+  addRemarks(inst, "XMC");
+  Station& st = start();
+  st.con.type("ADAUGARE PERSOANA / Angajari", "000010", {k::kEnter});
+  st.con.type("", "NOUA", {k::kEnter});
+  st.con.type("", "ANDREEA", {k::f(6)});
+  st.con.type("Pag:1", "angajata prin transfer", {k::kCtrlW});
+  st.con.when("!Pag:1", {k::kCtrlW});
+  st.con.when("Salvati ? ", {'D'});
+  st.con.when("ADAUGARE PERSOANA / Angajari", {k::kEsc});
+  st.play([&] { salAdd(st.s, 2, "03"); });
+  auto r = inst.record("SAL/P_.DBF", "SP_03", "000010");
+  EXPECT_EQ(text(r, "SP_032"), "ANDREEA");
+  EXPECT_EQ(text(r, "SP_10"), "angajata prin transfer");
+  EXPECT_EQ(number(r, "NB_UPD"), 1);
+}
+
 TEST_F(RecordEditorTest, AMemoChangeIsDroppedByEscInTheEditorOrInTheForm) {
   addRemarks(inst, "XM");
   Station& st = start();
