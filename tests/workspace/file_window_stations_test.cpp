@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <span>
 
@@ -47,6 +48,8 @@ Value passThrough(xbase::Session&, std::span<Value>) { return Value::logical(tru
 class OtherStation {
  public:
   OtherStation(const std::string& folder, const std::string& mode) {
+    // A station that ended early must fail the test, not kill it when told to go on.
+    ::signal(SIGPIPE, SIG_IGN);
     EXPECT_EQ(::pipe(ready_), 0);
     EXPECT_EQ(::pipe(go_), 0);
     pid_ = ::fork();
