@@ -369,8 +369,13 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
   if (run.title.empty()) run.title = run.file;
   Value row = *catalogue;
   // Without a table the dictionary is read on its own; with one, only once the table is open,
-  // so that the fields are found in it (and a refused open asks only once).
-  if (!tableThere(s, run.alias) && !modelled(s)) return unmodelledFile(s, run, call);
+  // so that the fields are found in it (and a refused open asks only once). A list read
+  // without the table knows no field places: it is not kept for when the table exists.
+  if (!tableThere(s, run.alias)) {
+    bool defined = modelled(s);
+    engine::clearComponentList(s);
+    if (!defined) return unmodelledFile(s, run, call);
+  }
 
   xbase::PrivateScope scope(s);
   scope.declare("X_OPER", Value::character(call.mode));
