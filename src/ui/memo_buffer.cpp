@@ -177,4 +177,9 @@ void MemoBuffer::bottom() {
   col_ = length();
 }
 
+void MemoBuffer::moveTo(int row, int col) {
+  row_ = std::clamp(row, 0, static_cast<int>(lines_.size()) - 1);
+  col_ = std::max(0, col);
+}
+
 }  // namespace payora::ui

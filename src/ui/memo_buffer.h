@@ -44,6 +44,8 @@ class MemoBuffer {
   void pageDown(int rows);
   void top();
   void bottom();
+  // To a line (kept inside the text) and a column.
+  void moveTo(int row, int col);
 
  private:
   std::string& line() { return lines_[static_cast<std::size_t>(row_)]; }

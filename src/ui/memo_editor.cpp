@@ -113,6 +113,13 @@ Outcome runKeys(xbase::Session& s, Window& w, MemoBuffer& b, const MemoEditCall&
       case k::kCtrlPgDn:
         b.bottom();
         continue;
+      case k::kCtrlHome:  // the first and the last line the window shows
+        b.moveTo(v.firstRow, 0);
+        continue;
+      case k::kCtrlEnd:
+        b.moveTo(v.firstRow + height - 1, 0);
+        b.end();
+        continue;
       case k::kIns:
         b.toggleInsert();
         continue;

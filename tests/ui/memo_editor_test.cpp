@@ -141,6 +141,17 @@ TEST_F(MemoEditorTest, CtrlWKeepsWhatWasTyped) {
   EXPECT_EQ(screenText().find("Observatii"), std::string::npos);
 }
 
+TEST_F(MemoEditorTest, CtrlHomeAndCtrlEndGoToTheWindowsFirstAndLastLines) {
+  con.queueKeys({k::kCtrlEnd});
+  con.queueText("X");
+  con.queueKeys({k::kCtrlHome});
+  con.queueText("Y");
+  con.queueKeys({k::kCtrlW});
+  auto kept = editMemo(session, call("abc\r\nde\r\nfgh"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, "Yabc\r\nde\r\nfghX");
+}
+
 TEST_F(MemoEditorTest, EscDropsTheChanges) {
   con.queueText("nimic");
   con.queueKeys({k::kEsc});
