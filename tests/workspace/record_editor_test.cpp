@@ -165,6 +165,44 @@ TEST_F(RecordEditorTest, AChangeSavedMeanwhileByAnotherStationIsKept) {
   EXPECT_EQ(number(r, "NB_UPD"), 1);
 }
 
+TEST_F(RecordEditorTest, ASaveWaitsForAWholeFileLockOfAnotherStationAndMayGiveUp) {
+  // Another station holds the personnel file locked (a whole-file operation) while this one
+  // saves a change: the record lock waits, asks, and the answer Abandon writes nothing.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    xbase::Session k;
+    xbase::registerStandardLibrary(k);
+    dbf::WorkAreas areas(k);
+    if (!areas.use(inst.path("SAL/P_.DBF"), "p", dbf::ShareMode::Shared)) ::_exit(1);
+    if (!areas.current()->lockFile()) ::_exit(2);
+    char c = 'x';
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  Station& st = start();
+  st.goTo("SP_03", "000001");
+  st.con.when("MODIFICARE PERSOANA", {kCtrlY});
+  st.con.type("", "BLOCAT", {k::kCtrlW});
+  st.con.when("Salvati ? ", {'D'});
+  st.play([&] { salEdit(st.s, 1, "02"); });
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_FALSE(st.frontend->questions.empty());
+  EXPECT_EQ(st.frontend->questions.front().rfind("Incerc sa blochez un articol in fis. ", 0), 0u)
+      << st.frontend->questions.front();
+  auto r = inst.record("SAL/P_.DBF", "SP_03", "000001");
+  EXPECT_EQ(text(r, "SP_031"), "POPESCU");
+  EXPECT_EQ(number(r, "NB_UPD"), 0);
+}
+
 TEST_F(RecordEditorTest, AChangeToARecordDeletedMeanwhileIsAbandoned) {
   Station& st = start();
   st.goTo("SP_03", "000002");
