@@ -6,6 +6,8 @@
 #include "engine/library_evidence.h"
 #include "engine/library_inverse.h"
 #include "engine/library_misc.h"
+#include "engine/library_prompts.h"
+#include "engine/library_ronrol.h"
 #include "engine/library_templates.h"
 
 namespace payora::engine {
@@ -18,6 +20,8 @@ void registerLibraryFunctions(xbase::Session& s) {
   registerEvidenceFunctions(s);
   registerInverseFunctions(s);
   registerMiscFunctions(s);
+  registerPromptFunctions(s);
+  registerRonRolFunctions(s);
 }
 
 }  // namespace payora::engine
