@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "data/access.h"
+#include "engine/formula_fixture.h"
 #include "engine/library_fixture.h"
 #include "engine/library_templates.h"
 
@@ -191,6 +193,51 @@ TEST_F(AttendanceFunctions, MisusedArgumentsEndTheSession) {
       {"PREZ_ZICAL(TPL, ATT, HIRE, HIRE, 'CF')", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(endMessage(c.call), c.message) << c.call;
+}
+
+}  // namespace
+}  // namespace payora::engine
+
+namespace payora::engine {
+namespace {
+
+// The attendance rubric read from the typed-term dictionary `dict`.
+class AttendanceRubric : public FormulaFixture {
+ protected:
+  AttendanceRubric() {
+    registerLibraryFunctions(s);
+    dbf::WorkAreas::create(
+        dir / "DICT.DBF",
+        {{"RUB", 'C', 12, 0}, {"TERM", 'C', 15, 0}, {"LUNG", 'N', 2, 0}, {"DEN", 'C', 40, 0}});
+    auto& areas = data::workAreas(s);
+    const int keep = areas.currentArea();
+    areas.selectArea(areas.firstFreeArea(150));
+    EXPECT_TRUE(areas.use(dir / "DICT.DBF", "tmp", dbf::ShareMode::Exclusive));
+    for (const char* term : {"CO", "CM", "xx"}) {
+      areas.current()->appendBlank();
+      areas.current()->putField(1, xbase::Value::character("PREZ"));
+      areas.current()->putField(2, xbase::Value::character(term));
+      areas.current()->putField(3, xbase::Value::number(2, 2, 0));
+    }
+    areas.current()->commit();
+    areas.close();
+    areas.selectArea(keep);
+    registerEntry("dict", "DICT", "");
+  }
+};
+
+TEST_F(AttendanceRubric, TheFormCheckUsesTheRubricTerms) {
+  s.assign("TPL", xbase::Value::character("XX-"));
+  struct Case {
+    const char* call;
+    bool valid;
+  } cases[] = {
+      {"PREZ_VALID(TPL, ' 8,CO, -,', 8, 'PREZ')", true},
+      {"PREZ_VALID(TPL, ' 8,CF, -,', 8, 'PREZ')", false},
+      {"PREZ_VALID(TPL, ' 8, 6, -,', 8, 'PREZ')", false},
+      {"PREZ_VALID(TPL, ' 8,CO, -,', 8, 'ABSENTE')", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.call).boolean(), c.valid) << c.call;
 }
 
 }  // namespace
