@@ -2,6 +2,7 @@
 // key), the kind, the dates, the hours and amounts, the value columns; the key columns and the
 // three classification columns filtered to the values of the form being filled, and the value
 // given back chosen by the form field that asked.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
