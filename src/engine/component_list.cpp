@@ -159,6 +159,9 @@ struct Snapshot {
 struct DataLayout {
   std::vector<std::string> fields;  // upper-case names in order
   std::vector<std::string> keys;
+  // The file exists but could not be opened (another station holds it exclusively): a list
+  // built now would have no field positions, so none is built.
+  bool refused = false;
 };
 
 DataLayout dataLayout(xbase::Session& s, const std::string& code) {
@@ -174,7 +177,10 @@ DataLayout dataLayout(xbase::Session& s, const std::string& code) {
   if (!t) {
     std::string file = dbf::resolveCase(dbf::withDefaultExt(reg.name(index), ".DBF"));
     if (::access(file.c_str(), F_OK) != 0) return out;
-    if (!data::useAlias(s, code, &saved, "R")) return out;
+    if (!data::useAlias(s, code, &saved, "R")) {
+      out.refused = true;
+      return out;
+    }
     t = areas.table(index);
     opened = true;
   }
@@ -226,6 +232,7 @@ std::shared_ptr<ComponentList> buildComponentList(xbase::Session& s, int row) {
   } release{s, cmps, hadLock, saved};
 
   DataLayout layout = dataLayout(s, code);
+  if (layout.refused) return nullptr;
   auto leaders = indexLeaders(s, layout.keys, code);
   auto fieldPos = [&](const std::string& name) {
     std::string up = xbase::upper(name);
