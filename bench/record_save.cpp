@@ -29,16 +29,17 @@ using namespace payora;
 using xbase::Value;
 namespace fs = std::filesystem;
 
-// The sample beside the build tree (PAYORA_SAMPLE overrides).
+// The tests' fixed installation beside the build tree (PAYORA_SAMPLE overrides): its small
+// statement layout is what the figures were measured on, whatever the demo sample grows into.
 std::string sampleDir() {
   if (const char* env = std::getenv("PAYORA_SAMPLE")) return env;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   for (fs::path dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path();
        dir = dir.parent_path())
-    if (fs::is_directory(dir / "sample" / "installation"))
-      return (dir / "sample" / "installation").string();
-  return "sample/installation";
+    if (fs::is_directory(dir / "tests" / "fixtures" / "installation"))
+      return (dir / "tests" / "fixtures" / "installation").string();
+  return "tests/fixtures/installation";
 }
 
 // The sample installation with the personnel file as payroll file P_ and an edit form 02.
