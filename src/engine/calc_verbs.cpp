@@ -27,6 +27,12 @@ struct CalcState {
   std::set<std::string> mistyped;
   std::string current;
   std::string formula;
+  // The symbols of the lists seen lately, each with the codes it was made for.
+  struct Symbols {
+    std::vector<std::string> codes;
+    std::shared_ptr<ComponentSymbols> symbols;
+  };
+  std::vector<Symbols> symbols;
 };
 
 CalcState& state(Session& s) {
@@ -36,15 +42,22 @@ CalcState& state(Session& s) {
   return *static_cast<CalcState*>(slot.get());
 }
 
+bool madeFor(const std::vector<std::string>& codes, const ComponentList& list) {
+  if (codes.size() != list.size()) return false;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] != list[i].code) return false;
+  return true;
+}
+
 void tellMistyped(Session& s, const Component& c) {
   if (!state(s).mistyped.insert(c.code).second) return;
   data::frontend(s).alert(xbase::rtrim(c.code) + " - tip cimp # tip valoare");
 }
 
 // Assigns `v` to the component's variable when it fits, else tells the mismatch once.
-void store(Session& s, const Component& c, const Value& v) {
+void store(Session& s, const Component& c, xbase::Symbol* sym, const Value& v) {
   if (valueFits(c, v))
-    s.assign(c.varName(), asStored(c, v));
+    s.assign(sym, asStored(c, v));
   else
     tellMistyped(s, c);
 }
@@ -78,6 +91,24 @@ bool isMessageComponent(const Component& c, std::string_view fileCode) {
 }
 
 }  // namespace
+
+std::shared_ptr<const ComponentSymbols> componentSymbols(Session& s, const ComponentList& list) {
+  auto& cache = state(s).symbols;
+  for (const auto& entry : cache)
+    if (madeFor(entry.codes, list)) return entry.symbols;
+  // A handful of files are calculated at a time; an older list makes way.
+  if (cache.size() >= 8) cache.erase(cache.begin());
+  CalcState::Symbols entry;
+  entry.symbols = std::make_shared<ComponentSymbols>();
+  for (const auto& c : list) {
+    entry.codes.push_back(c.code);
+    entry.symbols->vars.push_back(s.intern(c.varName()));
+    std::string cond = xbase::rtrim(c.cond);
+    entry.symbols->conds.push_back(cond.empty() ? nullptr : s.intern(cond));
+  }
+  cache.push_back(std::move(entry));
+  return cache.back().symbols;
+}
 
 Value blankValue(const Component& c) {
   switch (c.type) {
@@ -119,9 +150,12 @@ Value asStored(const Component& c, const Value& v) {
 }
 
 void artInit(Session& s, const ComponentList& list) {
-  for (const auto& c : list) {
+  const auto keep = componentSymbols(s, list);
+  const auto& syms = *keep;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Component& c = list[i];
     if (!c.open || !c.init.isBlock()) continue;
-    store(s, c, call(s, c.init));
+    store(s, c, syms.vars[i], call(s, c.init));
   }
 }
 
@@ -136,15 +170,18 @@ void artCalcul(Session& s, const ComponentList& list, char mode, std::string_vie
       if (!failed) st.current.clear(), st.formula.clear();
     }
   } clear{st};
-  for (const auto& c : list) {
+  const auto keep = componentSymbols(s, list);
+  const auto& syms = *keep;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Component& c = list[i];
     if (!from.empty() && xbase::upper(xbase::padRight(c.code, 6)) <= from) continue;
     if (!c.open) continue;
     if (mode == 'R' && (c.fg.find('M') != std::string::npos || c.fg.find('C') != std::string::npos))
       continue;
     st.current = xbase::rtrim(c.code);
-    const bool hasCondition = !xbase::rtrim(c.cond).empty();
+    const bool hasCondition = syms.conds[i] != nullptr;
     const std::string conditionValue =
-        hasCondition ? textOf(s.variable(xbase::rtrim(c.cond))) : std::string();
+        hasCondition ? textOf(symbolValue(syms.conds[i])) : std::string();
     const CalcFormula* chosen = nullptr;
     for (const auto& f : c.formulas)
       if (matches(f.tipf, conditionValue, hasCondition)) {
@@ -160,7 +197,7 @@ void artCalcul(Session& s, const ComponentList& list, char mode, std::string_vie
     Value v = call(s, chosen->closure);
     if (v.isNil() && c.init.isBlock()) v = call(s, c.init);
     if (v.isNil()) v = blankValue(c);
-    store(s, c, v);
+    store(s, c, syms.vars[i], v);
   }
   clear.failed = false;
 }
@@ -190,11 +227,13 @@ int messageLevel(std::string_view m) {
 std::string mesajEroare(Session& s, const ComponentList& list, std::string_view fileCode,
                         bool all) {
   if (std::string unmatched = artEroare(s, list); !unmatched.empty()) return unmatched;
+  std::vector<const Component*> carriers;
+  for (const auto& c : list)
+    if (isMessageComponent(c, fileCode)) carriers.push_back(&c);
   std::string out;
   for (int level = 3; level >= 1; --level) {
-    for (const auto& c : list) {
-      if (!isMessageComponent(c, fileCode)) continue;
-      std::string m = xbase::rtrim(textOf(s.variable(c.varName())));
+    for (const Component* c : carriers) {
+      std::string m = xbase::rtrim(textOf(s.variable(c->varName())));
       if (xbase::ltrim(m).empty() || messageLevel(m) != level) continue;
       if (m[0] != '*') m = "*** " + m;
       if (!all) return m;

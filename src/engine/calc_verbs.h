@@ -5,8 +5,10 @@
 // writing the record is the run's business.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/component.h"
 #include "platform/xbase/session.h"
@@ -23,6 +25,20 @@ bool valueFits(const Component& c, const xbase::Value& v);
 // `v` as the component holds it: numbers rounded to the decimals, "C" and "T" texts padded or
 // cut to the width. Call only with a value that fits.
 xbase::Value asStored(const Component& c, const xbase::Value& v);
+
+// The session symbols of a list's component variables and of their condition components (null
+// where a component has none), in list order: looked up once for a list, not by name for every
+// record.
+struct ComponentSymbols {
+  std::vector<xbase::Symbol*> vars;
+  std::vector<xbase::Symbol*> conds;
+};
+std::shared_ptr<const ComponentSymbols> componentSymbols(xbase::Session& session,
+                                                         const ComponentList& list);
+// The value of a component variable, null when it is not defined.
+inline xbase::Value* symbolValue(xbase::Symbol* sym) {
+  return sym && sym->defined() ? &sym->value() : nullptr;
+}
 
 // ART_INIT: every open component with an initialisation formula takes its value.
 void artInit(xbase::Session& session, const ComponentList& list);

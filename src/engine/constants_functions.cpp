@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <span>
 
 #include "data/access.h"
@@ -103,7 +105,27 @@ Answer numberAnswer(double v, int decimals, std::optional<int> round) {
 
 Answer fail(Value zero, std::string message) { return {std::move(zero), std::move(message)}; }
 
+// The entries COFCT read while a snapshot lives.
+struct Snapshot {
+  int depth = 0;
+  std::map<std::string, std::pair<CfEntry, std::vector<Interval>>> entries;
+};
+
+Snapshot& snapshot(xbase::Session& s) {
+  static const char key = 0;
+  auto& slot = s.extension(&key);
+  if (!slot) slot = std::make_shared<Snapshot>();
+  return *static_cast<Snapshot*>(slot.get());
+}
+
 }  // namespace
+
+ConstantsSnapshot::ConstantsSnapshot(xbase::Session& s) : session_(s) { ++snapshot(s).depth; }
+
+ConstantsSnapshot::~ConstantsSnapshot() {
+  Snapshot& snap = snapshot(session_);
+  if (--snap.depth == 0) snap.entries.clear();
+}
 
 Answer cofct(xbase::Session& s, const Value& code, const Value& argument,
              std::optional<int> decimals) {
@@ -114,7 +136,11 @@ Answer cofct(xbase::Session& s, const Value& code, const Value& argument,
   const std::string missing = prefix + "COFCT(), " + name + " - constanta/functie inexistenta !";
   std::optional<CfEntry> e;
   std::vector<Interval> intervals;
-  {
+  Snapshot& snap = snapshot(s);
+  if (auto hit = snap.entries.find(name); snap.depth > 0 && hit != snap.entries.end()) {
+    e = hit->second.first;
+    intervals = hit->second.second;
+  } else {
     Borrow b(s, {kCfAlias});
     if (!b.ok()) return fail(zero, missing);
     e = readCf(s, name);
@@ -123,6 +149,7 @@ Answer cofct(xbase::Session& s, const Value& code, const Value& argument,
       Borrow f(s, {kFuniAlias});
       intervals = readIntervals(s, e->code);
     }
+    if (snap.depth > 0) snap.entries[name] = {*e, intervals};
   }
   switch (e->kind) {
     case 'C':

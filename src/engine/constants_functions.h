@@ -66,6 +66,20 @@ Answer funiInvCalc(xbase::Session& session, const xbase::Value& code, const xbas
 // Registers COFCT, CODICT, FUNI_DIRCALC, FUNI_INVCALC, VF_CF, VF_FUNI, HLP_CF and OP_CF as
 // stored-text functions. A message argument passed by reference receives the text; without
 // one the text is shown as an error message.
+// While a ConstantsSnapshot lives, COFCT reads each code from the registers once and answers it
+// from memory afterwards: a calculation run sees one state of the constants throughout, instead
+// of reading a scale again for every record. Snapshots nest; the last one to end forgets.
+class ConstantsSnapshot {
+ public:
+  explicit ConstantsSnapshot(xbase::Session& session);
+  ~ConstantsSnapshot();
+  ConstantsSnapshot(const ConstantsSnapshot&) = delete;
+  ConstantsSnapshot& operator=(const ConstantsSnapshot&) = delete;
+
+ private:
+  xbase::Session& session_;
+};
+
 void registerConstantsFunctions(xbase::Session& session);
 
 }  // namespace payora::engine

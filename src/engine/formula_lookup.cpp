@@ -1,11 +1,13 @@
 #include "engine/formula_lookup.h"
 
+#include <map>
 #include <memory>
 
 #include "data/access.h"
 #include "data/registry.h"
 #include "data/session_end.h"
 #include "engine/engine_util.h"
+#include "platform/dbf/table.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/lib/text.h"
@@ -32,7 +34,42 @@ std::string registeredKey(xbase::Session& s, int index) {
   return k.isText() ? xbase::alltrim(k.text()) : "";
 }
 
+// The record the last lookup of a table found. The lookups of one record's formulas ask the
+// same file for the same key again and again (the person's salary, category, dependants...);
+// while the table still stands on that record the seek would only land there again.
+struct LastFound {
+  std::string path;
+  std::uint32_t recno = 0;
+  Value key;
+};
+const int kLastFoundKey = 0;
+
+struct Memo {
+  int depth = 0;
+  std::map<int, LastFound> found;  // by registry index
+};
+
+Memo& memoOf(xbase::Session& s) {
+  auto& slot = s.extension(&kLastFoundKey);
+  if (!slot) slot = std::make_shared<Memo>();
+  return *static_cast<Memo*>(slot.get());
+}
+
+bool sameKey(const Value& a, const Value& b) {
+  if (a.isText() && b.isText()) return a.text() == b.text();
+  if (a.isNumber() && b.isNumber()) return a.num() == b.num();
+  if (a.isDate() && b.isDate()) return a.day() == b.day();
+  return false;
+}
+
 }  // namespace
+
+LookupMemo::LookupMemo(xbase::Session& s) : session_(s) { ++memoOf(s).depth; }
+
+LookupMemo::~LookupMemo() {
+  Memo& m = memoOf(session_);
+  if (--m.depth == 0) m.found.clear();
+}
 
 std::string setNoSearch(xbase::Session& s, std::string_view code) {
   std::string previous = mark(s);
@@ -72,6 +109,12 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
   int pos = t->fieldPos(field);
   Value result;
   if (pos > 0) {
+    Memo& memoState = memoOf(s);
+    auto& memo = memoState.found;
+    auto hit = memo.find(index);
+    if (memoState.depth > 0 && hit != memo.end() && !t->eof() && t->recno() == hit->second.recno &&
+        !t->deleted() && sameKey(hit->second.key, key) && hit->second.path == t->path())
+      return t->getField(pos);
     int order = t->order();
     std::uint32_t recno = t->recno();
     t->setOrder(1);
@@ -81,6 +124,10 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
       data::endSession(s, 1, "Indecsii fisierului " + registry.user(index) + " distrusi !");
     }
     result = t->getField(pos);  // at a failed seek: the field's empty value
+    if (found && !opened && memoState.depth > 0)
+      memo[index] = {t->path(), t->recno(), key};
+    else
+      memo.erase(index);
     if (!found) t->goTo(recno);
     t->setOrder(order);
   }

@@ -20,6 +20,21 @@ namespace payora::engine {
 xbase::Value impi(xbase::Session& session, std::string_view code, std::string_view keyText,
                   std::string_view field);
 
+// While a LookupMemo lives (a whole-file calculation run, under its file lock), IMPI remembers
+// the record each file's last lookup found: asked again for the same key while the file still
+// stands on that record, it answers from it without a search. Outside a run every lookup
+// searches, so that a form sees what other stations saved meanwhile. Memos nest.
+class LookupMemo {
+ public:
+  explicit LookupMemo(xbase::Session& session);
+  ~LookupMemo();
+  LookupMemo(const LookupMemo&) = delete;
+  LookupMemo& operator=(const LookupMemo&) = delete;
+
+ private:
+  xbase::Session& session_;
+};
+
 // X_NOSEARCH: the payroll file (code) whose components IMPI reads from its current record
 // without a search, "" for none. Setting answers the previous mark.
 std::string setNoSearch(xbase::Session& session, std::string_view code);

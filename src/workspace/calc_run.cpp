@@ -11,8 +11,10 @@
 #include "data/frontend.h"
 #include "engine/calc_verbs.h"
 #include "engine/component_list.h"
+#include "engine/constants_functions.h"
 #include "engine/engine_util.h"
 #include "engine/formula_compile.h"
+#include "engine/formula_lookup.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
@@ -156,17 +158,21 @@ struct Run {
       return false;
     }
     areas.selectArea(f.area);
-    t.setOrder(order);
-    if (recno) t.goTo(recno);
+    // The expression may have replaced the file (a pack) or moved it.
+    f.table = areas.table(f.area);
+    if (!f.table) return false;
+    dbf::Table& back = *f.table;
+    back.setOrder(order);
+    if (recno && (back.eof() || back.recno() != recno)) back.goTo(recno);
     if (mode.find('W') != std::string::npos && recno) {
-      const bool held = t.exclusive() || t.fileLocked() || t.isLocked(recno);
-      if (!held && !t.lockRecord(recno, true)) {
+      const bool held = back.exclusive() || back.fileLocked() || back.isLocked(recno);
+      if (!held && !back.lockRecord(recno, true)) {
         ++failed;
         return false;
       }
       salWrite(s, f);
-      t.commit();
-      if (!held) t.unlock();
+      back.commit();
+      if (!held) back.unlock();
     }
     return true;
   }
@@ -273,6 +279,9 @@ bool salCalcN(xbase::Session& s, const Value& display) {
   auto op = currentOperation(s);
   if (!file || !op) return false;
   Run run{s, *file, op->hasFlag('R') ? "R" : "W"};
+  // The constants and scales stay as they were when the run began.
+  engine::ConstantsSnapshot constants(s);
+  engine::LookupMemo lookups(s);
   xbase::PrivateScope scope(s);
   declareFormVariables(s, scope, run.f);
   scope.declare("SAL_OPMODE", Value::character(run.mode));
@@ -280,20 +289,30 @@ bool salCalcN(xbase::Session& s, const Value& display) {
   Closures steps = compileSteps(s, *op, run.f.code);
   auto& areas = data::workAreas(s);
   areas.selectArea(run.f.area);
-  dbf::Table& t = *run.f.table;
-  if (t.orderCount() > 0) t.setOrder(1);
+  if (run.f.table->orderCount() > 0) run.f.table->setOrder(1);
+  // The work rows under the title, where the progress lines go (the message line stays).
+  if (auto* console = ui::uiState(s).console)
+    for (int row = 3; row < console->rows() - 1; ++row)
+      ui::say(s, row, 1, std::string(50, ' '), ui::kNormal);
   std::vector<std::string> shown;
   int erroneous = 0;
-  for (xopGoTop(s); !xopEof(s); xopSkip(s)) {
-    showProgress(s, run.f, display, shown);
-    engine::clearUnmatched(s);
-    const int before = run.failed;
-    for (const Value& c : steps.steps)
-      if (!run.step(c)) break;
-    areas.selectArea(run.f.area);
-    if (run.failed != before ||
-        !engine::mesajEroare(s, *run.f.components, run.f.code, false).empty())
-      ++erroneous;
+  try {
+    for (xopGoTop(s); !xopEof(s); xopSkip(s)) {
+      showProgress(s, run.f, display, shown);
+      engine::clearUnmatched(s);
+      const int before = run.failed;
+      for (const Value& c : steps.steps)
+        if (!run.step(c)) break;
+      areas.selectArea(run.f.area);
+      if (run.failed != before ||
+          !engine::mesajEroare(s, *run.f.components, run.f.code, false).empty())
+        ++erroneous;
+    }
+  } catch (const xbase::Abort&) {
+    // The run's abort scope: what was written stays, the run did not complete.
+    if (dbf::Table* t = areas.table(run.f.area)) t->commit();
+    areas.flushAll();
+    return false;
   }
   if (erroneous > 0) {
     const Value* batch = s.variable("APELBAT");
@@ -309,7 +328,7 @@ bool salCalcN(xbase::Session& s, const Value& display) {
       ui::mesWar(s, "Nr. articole cu erori/avertismente in " + run.f.title + ":" + count, 0.0);
     }
   }
-  t.commit();
+  if (dbf::Table* t = areas.table(run.f.area)) t->commit();
   areas.flushAll();
   return true;
 }

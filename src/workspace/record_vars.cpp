@@ -4,8 +4,10 @@
 
 #include "data/access.h"
 #include "engine/calc_verbs.h"
+#include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/work_areas.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/messages.h"
 #include "workspace/record_editor.h"
@@ -77,20 +79,25 @@ bool salRead(xbase::Session& s, const EditedFile& f) {
   std::uint32_t recno = t.recno();
   bool complete = true;
   // A copy taken while another station rewrote the record may mix both versions: read it
-  // again until the counter read after the copy is the one read before it.
+  // again until the counter read after the copy is the one read before it. Nobody else writes
+  // a table held exclusively or under this station's file lock: the record as loaded is it.
+  const bool still = t.exclusive() || t.fileLocked();
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    t.goTo(recno);
+    if (!still) t.goTo(recno);
     std::int64_t before = recordCounter(f);
     s.assign(kCounterVar, Value::number(static_cast<double>(before), 3, 0));
     complete = true;
-    for (const auto& c : *f.components) {
+    const auto syms = engine::componentSymbols(s, *f.components);
+    for (std::size_t i = 0; i < f.components->size(); ++i) {
+      const auto& c = (*f.components)[i];
       if (c.fieldPos <= 0) {
         if (attempt == 0) ui::mesErr(s, missingFieldMessage(c), 0.0);
         complete = false;
         continue;
       }
-      s.assign(c.varName(), asFormValue(c, t.getField(c.fieldPos)));
+      s.assign(syms->vars[i], asFormValue(c, t.getField(c.fieldPos)));
     }
+    if (still) break;
     t.goTo(recno);
     if (recordCounter(f) == before) break;
   }
@@ -104,18 +111,41 @@ bool salWrite(xbase::Session& s, const EditedFile& f) {
     t.putField(pos, Value::number(static_cast<double>(next), 3, 0));
   s.assign(kCounterVar, Value::number(static_cast<double>(next), 3, 0));
   bool complete = true;
-  for (const auto& c : *f.components) {
+  const auto syms = engine::componentSymbols(s, *f.components);
+  auto valueOf = [&](std::size_t i) -> const Value* {
+    const auto& c = (*f.components)[i];
     if (c.fieldPos <= 0) {
       ui::mesErr(s, missingFieldMessage(c), 0.0);
       complete = false;
-      continue;
+      return nullptr;
     }
-    const Value* v = s.variable(c.varName());
-    if (!v) continue;
-    // A memo rewritten with the same text would only take a new block in the memo file.
-    if (c.type == 'M' && sameText(t.getField(c.fieldPos), *v)) continue;
-    t.putField(c.fieldPos, *v);
+    return engine::symbolValue(syms->vars[i]);
+  };
+  auto fieldOf = [&](std::size_t i) -> const dbf::Field& {
+    return t.fields()[static_cast<std::size_t>((*f.components)[i].fieldPos) - 1];
+  };
+  // Memos first: a memo rewritten with the same text would only take a new block.
+  for (std::size_t i = 0; i < f.components->size(); ++i) {
+    const auto& c = (*f.components)[i];
+    if (c.fieldPos <= 0 || fieldOf(i).type != 'M') continue;
+    const Value* v = engine::symbolValue(syms->vars[i]);
+    if (v && !sameText(t.getField(c.fieldPos), *v)) t.putField(c.fieldPos, *v);
   }
+  // The other fields are encoded into a copy of the record, which replaces the record at once
+  // when any stored text changed: each field is encoded once and the keys are taken once.
+  const std::string stored = t.rawRecord();
+  std::string changed = stored;
+  for (std::size_t i = 0; i < f.components->size(); ++i) {
+    const Value* v = valueOf(i);
+    if (!v || fieldOf(i).type == 'M') continue;
+    try {
+      dbf::encodeField(fieldOf(i), changed.data(), *v, nullptr, t.path());
+    } catch (const xbase::XbaseError&) {
+      // What does not fit is raised by the engine as for any write.
+      t.putField((*f.components)[i].fieldPos, *v);
+    }
+  }
+  if (changed != stored) t.putRawRecord(changed);
   return complete;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/dbf/field_codec.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dbf/dbt_file.h"
 #include "platform/dbf/file_error.h"
@@ -24,10 +26,49 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Powers of ten that doubles hold exactly.
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+double tenTo(int n) {
+  return n >= 0 && n < static_cast<int>(std::size(kTens)) ? kTens[n] : std::pow(10.0, n);
+}
+
+}  // namespace
+
 std::string formatNumber(double n, int width, int decimals) {
   if (!std::isfinite(n)) return {};
-  double scale = std::pow(10.0, decimals);
-  double r = std::round(n * scale) / scale;
+  double scale = tenTo(decimals);
+  double scaled = std::round(n * scale);
+  // Well inside the doubles' exact integers the digits of the scaled integer are the digits
+  // printf would give: written directly, without the cost of a formatted print.
+  if (std::fabs(scaled) < 1e15 && decimals >= 0 && decimals <= 15 && width < 40) {
+    long long m = static_cast<long long>(scaled);
+    const bool negative = m < 0;
+    unsigned long long u =
+        negative ? static_cast<unsigned long long>(-m) : static_cast<unsigned long long>(m);
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0 || count <= decimals);
+    char out[48];
+    int len = 0;
+    if (negative) out[len++] = '-';
+    for (int i = count - 1; i >= decimals; --i) out[len++] = digits[i];
+    if (decimals > 0) {
+      out[len++] = '.';
+      for (int i = decimals - 1; i >= 0; --i) out[len++] = digits[i];
+    }
+    if (len > width) return {};
+    std::string text(static_cast<std::size_t>(width - len), ' ');
+    text.append(out, static_cast<std::size_t>(len));
+    return text;
+  }
+  double r = scaled / scale;
   if (r == 0) r = 0;  // no "-0.00"
   char buf[64];
   int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
@@ -41,6 +82,32 @@ double parseNumber(std::string_view text) {
   while (b < e && text[b] == ' ') ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
   if (b == e || e - b >= sizeof buf) return 0;
+  {
+    // The usual stored text, [-]digits[.digits] with at most 15 digits: the integer of its
+    // digits divided by a power of ten, both exact, is the correctly rounded value strtod gives.
+    std::size_t i = b;
+    const bool negative = text[i] == '-';
+    if (negative) ++i;
+    std::int64_t m = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, plain = i < e;
+    for (; i < e && plain; ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        m = m * 10 + (c - '0');
+        ++digits;
+        if (point) ++decimals;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && digits > 0 && digits <= 15) {
+      double v = static_cast<double>(m) / kTens[decimals];
+      return negative ? -v : v;
+    }
+  }
   std::memcpy(buf, text.data() + b, e - b);
   buf[e - b] = '\0';
   char* end = nullptr;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 
 #include "platform/dbf/file_error.h"
@@ -186,6 +187,7 @@ bool WorkAreas::use(const std::string& path, std::string alias, ShareMode mode, 
   auto* t = new Table(session_, *this, current_, alias, std::move(dbf), std::move(memo), exclusive,
                       readOnly);
   areas_[current_].reset(t);
+  stamps_[current_] = nextStamp();
   return guarded([&] { t->goTop(); });
 }
 
@@ -195,8 +197,20 @@ void WorkAreas::close(int area) {
   if (it == areas_.end()) return;
   std::unique_ptr<Table> t = std::move(it->second);
   areas_.erase(it);
+  stamps_.erase(area);
   guarded([&] { t->flush(); });
   t.reset();
+}
+
+std::uint64_t WorkAreas::stamp(int area) const {
+  auto it = stamps_.find(area);
+  return it == stamps_.end() ? 0 : it->second;
+}
+
+std::uint64_t WorkAreas::nextStamp() {
+  // Unique in the process, so that an expression never mistakes one opening for another.
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
 }
 
 void WorkAreas::closeAll() {

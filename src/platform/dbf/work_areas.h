@@ -36,6 +36,9 @@ class WorkAreas : public xbase::DataContext {
   int fieldPos(int area, std::string_view name) const override;
   xbase::Value getField(int area, int pos) override;
   void putField(int area, int pos, const xbase::Value& value) override;
+  // Changes with every table opened in the area, so that compiled expressions can keep the
+  // positions of the fields they name.
+  std::uint64_t stamp(int area) const override;
 
   // ---- areas ----
   // Selects by alias; false (selection unchanged) when no area has it.
@@ -75,7 +78,10 @@ class WorkAreas : public xbase::DataContext {
 
  private:
   xbase::Session& session_;
+  static std::uint64_t nextStamp();
+
   std::map<int, std::unique_ptr<Table>> areas_;
+  std::map<int, std::uint64_t> stamps_;
   int current_ = 1;
   bool netErr_ = false;
 };
