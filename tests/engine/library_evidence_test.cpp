@@ -100,6 +100,11 @@ TEST_F(EvidenceSheets, SumsTheMonthsBeforeTheWorkingPeriod) {
   EXPECT_EQ(data::workAreas(s).currentArea(), 1);
   EXPECT_EQ(sheet->recno(), 4u);
   EXPECT_EQ(sheet->order(), 1);
+  // Without an index on the person code the sheet is read from the top.
+  sheet->clearIndexes();
+  EvidenceSum r = sum("00001", 12, 24);
+  EXPECT_DOUBLE_EQ(r.sum, 521.75);
+  EXPECT_EQ(r.found, 5);
 }
 
 TEST_F(EvidenceSheets, OneValuePerMonthGoingBack) {
