@@ -55,7 +55,12 @@ bool isWeekend(std::int32_t d) { return util::weekdayNumber(d) >= 6; }
 std::string prezInit(const AttendanceInit& in, int& count) {
   count = 0;
   const std::size_t width = in.code.empty() ? kCodeWidth : in.code.size();
-  const std::string second = in.code2 ? *in.code2 : std::string(width, ' ');
+  // Every day keeps its three positions: a shorter code is padded to the code's width.
+  const std::string first = xbase::padRight(in.code, static_cast<long long>(width));
+  const std::string second =
+      in.code2 && in.code2->size() >= width
+          ? *in.code2
+          : xbase::padRight(in.code2.value_or(""), static_cast<long long>(width));
   std::string out;
   for (std::size_t i = 0; i < in.tpl.size(); ++i) {
     const std::int32_t d = in.first + static_cast<std::int32_t>(i);
@@ -66,7 +71,7 @@ std::string prezInit(const AttendanceInit& in, int& count) {
       out += second;
       ++count;
     } else if (t == 'X' && employed) {
-      out += in.code;
+      out += first;
       ++count;
     } else if (t == '-') {
       out += xbase::padLeft("-", static_cast<long long>(width));

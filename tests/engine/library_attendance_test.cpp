@@ -57,6 +57,10 @@ TEST(AttendanceInit, WritesTheCodeOnWorkingDaysOfTheEmployment) {
   int count = 0;
   EXPECT_EQ(prezInit({ymd(2021, 5, 3), "X -", 0, 0, "CO", 0, 0, {}}, count), "CO,  , -,");
   EXPECT_EQ(count, 1);
+  // A missing code or a short second code keeps every day three positions wide.
+  EXPECT_EQ(prezInit({ymd(2021, 5, 3), "X-", 0, 0, "", 0, 0, {}}, count), "  , -,");
+  EXPECT_EQ(prezInit({ymd(2021, 5, 3), "XX", 0, 0, " 8", ymd(2021, 5, 4), 0, "M"}, count),
+            " 8,M ,");
 }
 
 TEST(AttendanceValidation, ChecksEveryDayAgainstTheTemplateAndTheRubric) {
