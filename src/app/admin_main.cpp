@@ -19,7 +19,7 @@ const Command kCommands[] = {
     {"dump", payora::admin::dumpCommand, "dump TABLE [--index FILE.NTX] [--deleted]"},
     {"check", payora::admin::checkCommand, "check TABLE INDEX..."},
     {"reindex", payora::admin::reindexCommand, "reindex TABLE INDEX..."},
-    {"init", payora::admin::initCommand, "init DIR [--force] [--sample SOURCE]"},
+    {"init", payora::admin::initCommand, "init DIR [--force] [--sample SOURCE] [--no-history]"},
     {"password", payora::admin::passwordCommand,
      "password DIR normal|special [--clear] | password developer XXXX"},
     {"operation", payora::admin::operationCommand, "operation DIR CODE NUMBER [--period aaaa.ll]"},
