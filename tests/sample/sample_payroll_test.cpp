@@ -300,6 +300,19 @@ TEST_F(SamplePayroll, EveryTableReadsWithAnIndependentReader) {
     EXPECT_EQ(tables.count(t), 1u) << t;
 }
 
+// No two files of the catalogue share a title: the menus and messages name files by it.
+TEST_F(SamplePayroll, CatalogueTitlesAreUnique) {
+  const std::string f = folder("bare");
+  adminOk("init '" + f + "' --sample '" + kSample + "' --no-history");
+  std::map<std::string, std::string> seen;
+  for (Row& r : readTable(f + "/FILES.DBF", "ALIAS,USER")) {
+    if (r["USER"].empty()) continue;
+    auto [it, fresh] = seen.emplace(r["USER"], r["ALIAS"]);
+    EXPECT_TRUE(fresh) << r["USER"] << ": " << it->second << " and " << r["ALIAS"];
+  }
+  EXPECT_GT(seen.size(), 100u);
+}
+
 // The clerk's way: the menu Salarii > Stat de salarii > Operatia 01 in a terminal gives the same
 // tables as payora-admin operation on a copy of the same installation.
 TEST_F(SamplePayroll, CalculSalariiFromTheMenuGivesTheSameFilesAsTheAdminCommand) {
