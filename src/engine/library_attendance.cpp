@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/constants_tables.h"
+#include "engine/library_misc.h"
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/numbers.h"
 #include "platform/xbase/lib/text.h"
@@ -301,18 +302,9 @@ Value fPrezValid(Session& s, Args a) {
   return Value::logical(ui::qValid(s, m.empty(), m));
 }
 
-std::int32_t workingMonthStart(Session& s) {
-  const Value* d = s.variable("DATAAPPL");
-  if (!d || !d->isDate() || d->day() <= 0) return 0;
-  const xbase::Ymd ymd = xbase::ymdFromDay(d->day());
-  return xbase::dayFromYmd(ymd.year, ymd.month, 1);
-}
-
 Value fPrezCalcul(Session& s, Args a) {
-  const Value* d = s.variable("DATAAPPL");
-  const std::int32_t first = d && d->isDate() ? d->day() : 0;
   const double n = prezCalcul(util::textOr(a, 0, ""), util::textOr(a, 1, ""), util::numOr(a, 2, 0),
-                              util::textOr(a, 3, ""), first);
+                              util::textOr(a, 3, ""), workingMonthStart(s));
   return Value::number(n, xbase::kDefaultWidth, n == static_cast<long long>(n) ? 0 : 2);
 }
 

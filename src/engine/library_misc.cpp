@@ -67,6 +67,13 @@ std::int32_t dataCurenta(std::int32_t monthStart, std::int32_t today) {
   return today > last ? last : today;
 }
 
+std::int32_t workingMonthStart(Session& s) {
+  const Value* d = s.variable("DATAAPPL");
+  if (!d || !d->isDate() || d->day() <= 0) return 0;
+  const xbase::Ymd ymd = xbase::ymdFromDay(d->day());
+  return xbase::dayFromYmd(ymd.year, ymd.month, 1);
+}
+
 bool onlyDigitsAndBlanks(std::string_view text) {
   for (char c : text)
     if (c != ' ' && !digit(c)) return false;
@@ -82,8 +89,7 @@ Value fDataCnp(Session& s, Args a) {
 }
 
 Value fDataCurenta(Session& s, Args) {
-  const Value* d = s.variable("DATAAPPL");
-  return Value::date(dataCurenta(d && d->isDate() ? d->day() : 0, xbase::today()));
+  return Value::date(dataCurenta(workingMonthStart(s), xbase::today()));
 }
 
 Value fIsAllDigit(Session&, Args a) {

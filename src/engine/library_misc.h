@@ -16,6 +16,10 @@ namespace payora::engine {
 // the two-digit year read in the session's epoch. Neither text nor number ends the session.
 std::int32_t dataCnp(const xbase::Value& cnp, int epoch);
 
+// The first day of the working month: that of DATAAPPL's month (an installation may date its
+// periods by their last day); 0 without a working date.
+std::int32_t workingMonthStart(xbase::Session& s);
+
 // DATACURENTA: today within the working month [monthStart, its last day].
 std::int32_t dataCurenta(std::int32_t monthStart, std::int32_t today);
 

@@ -169,6 +169,11 @@ TEST_F(AttendanceFunctions, StoredTextCallsThemWithTheWorkingPeriod) {
   EXPECT_EQ(eval("PREZ_ZIULT(TPL, ATT, , , 'CF')").num(), 1);
   EXPECT_EQ(eval("PREZ_CALCUL(TPL, ATT, 8, 'CF')").num(), 8);
   EXPECT_EQ(eval("PREZ_CALCUL(TPL, ATT, 8, 'x=')").num(), 19 * 8);
+  // A working date on the month's last day counts the days from the 1st all the same: the
+  // 4th is Friday 4 June, not Saturday 3 July.
+  s.assign("DATAAPPL", xbase::Value::date(ymd(2021, 6, 30)));
+  EXPECT_EQ(eval("PREZ_CALCUL('   -', '  ,  ,  , 6,', 8, '-')").num(), 6);
+  EXPECT_EQ(eval("PREZ_CALCUL('   -', '  ,  ,  , 6,', 8, '--')").num(), 0);
   // Another period: the same strings fall on other days.
   setPeriod(2021, 7);
   EXPECT_EQ(eval("PREZ_ZICAL(TPL, ATT, HIRE, NOD, 'CF')").num(), 27);
