@@ -114,7 +114,9 @@ void writeData(const std::string& path, const std::vector<dbf::FieldSpec>& field
   xbase::Session k;
   xbase::registerStandardLibrary(k);
   dbf::WorkAreas areas(k);
-  areas.use(path, "T", dbf::ShareMode::Exclusive);
+  // Shared: an exclusive open would hold the whole table in memory and make the peak below
+  // the setup's rather than the run's.
+  areas.use(path, "T", dbf::ShareMode::Shared);
   areas.current()->createIndex(ntx, key, false);
 }
 

@@ -101,8 +101,9 @@ bool writeRecord(xbase::Session& s, const EditedFile& f) {
 bool appendRecord(xbase::Session& s, const EditedFile& f) {
   auto& areas = data::workAreas(s);
   areas.selectArea(f.area);
-  if (!data::addRec(s)) return false;
-  return writeRecord(s, f);
+  if (!salAppend(s, f)) return false;
+  f.table->commit();
+  return true;
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ bool salRead(xbase::Session& s, const EditedFile& f);
 // which the caller has locked; memos whose text is unchanged are not rewritten. False when a
 // component has no field (its message shown).
 bool salWrite(xbase::Session& s, const EditedFile& f);
+// Appends the variables as a new record of the current file (its area selected), whole from
+// its first write, then writes it as salWrite does (memo texts go there); the record is left
+// current and locked. False when the append is refused after the waits of table access.
+bool salAppend(xbase::Session& s, const EditedFile& f);
 using RecordValues = std::vector<std::pair<std::string, xbase::Value>>;
 // The values of the record added last in this session (what SAL_COPY copies from).
 RecordValues& lastAdded(xbase::Session& s);

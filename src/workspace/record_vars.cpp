@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/access.h"
+#include "data/retry.h"
 #include "engine/calc_verbs.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
@@ -147,6 +148,31 @@ bool salWrite(xbase::Session& s, const EditedFile& f) {
   }
   if (changed != stored) t.putRawRecord(changed);
   return complete;
+}
+
+bool salAppend(xbase::Session& s, const EditedFile& f) {
+  dbf::Table& t = *f.table;
+  std::string image(t.recordLength(), ' ');
+  auto encode = [&](int pos, const Value& v) {
+    const dbf::Field& field = t.fields()[static_cast<std::size_t>(pos) - 1];
+    if (field.type == 'M') return;
+    try {
+      dbf::encodeField(field, image.data(), v, nullptr, t.path());
+    } catch (const xbase::XbaseError&) {
+      // Left blank here: the write that follows raises it as for any write.
+    }
+  };
+  if (int pos = t.fieldPos("NB_UPD"); pos > 0)
+    encode(pos, Value::number(static_cast<double>(nextCounter(formCounter(s))), 3, 0));
+  const auto syms = engine::componentSymbols(s, *f.components);
+  for (std::size_t i = 0; i < f.components->size(); ++i)
+    if (const Value* v = engine::symbolValue(syms->vars[i]); v && (*f.components)[i].fieldPos > 0)
+      encode((*f.components)[i].fieldPos, *v);
+  if (!data::retry(s, std::nullopt, data::kLockRule,
+                   "Incerc sa adaug un articol in fis. " + data::currentFileName(s),
+                   [&] { return t.appendBlank(image); }))
+    return false;
+  return salWrite(s, f);
 }
 
 std::vector<std::pair<std::string, Value>> snapshotVariables(xbase::Session& s,

@@ -818,11 +818,16 @@ bool Table::seek(const Value& value, bool soft) {
 
 // ---------------------------------------------------------------- append and locks
 
-bool Table::appendBlank() {
+bool Table::appendBlank(std::string_view initial) {
   commit();
   if (readOnly_) fail(xbase::kErrReadonly, 1025, "the table is open read-only");
+  if (!initial.empty() && initial.size() != buf_.size())
+    fail(xbase::kErrDataWidth, 1021,
+         "record of " + std::to_string(initial.size()) + " bytes for a record of " +
+             std::to_string(buf_.size()));
   areas_.setNetErr(false);
   std::vector<char> blank(buf_.size(), ' ');
+  if (!initial.empty()) blank.assign(initial.begin(), initial.end());
   std::uint32_t recno;
   if (exclusive_) {
     recno = dbf_->reserveAppend();

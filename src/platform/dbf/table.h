@@ -110,7 +110,10 @@ class Table {
 
   // ---- append ----
   // Appends a blank record, current and locked. False when another station's lock refuses it.
-  bool appendBlank();
+  // With `initial` (a whole record's bytes, flag included) the record is written with those
+  // bytes from its first write: a station killed right after the append leaves a complete record
+  // rather than a blank one.
+  bool appendBlank(std::string_view initial = {});
 
   // ---- scans ----
   // Held for one pass over many records (a window's repaint): on a shared table the records
