@@ -85,7 +85,9 @@ int monthArg(Args a, std::size_t i, int fallback) {
   if (v.isNumber()) m = v.num();
   if (v.isText() && !xbase::alltrim(v.text()).empty())
     m = xbase::val(xbase::alltrim(v.text())).num();
-  return static_cast<int>(m);
+  // Outside 0..13 a month selects nothing more than 0 or 13 would.
+  if (!(m >= 0)) return 0;
+  return m > 13 ? 13 : static_cast<int>(m);
 }
 
 std::vector<std::string> expressions(Args a, std::size_t i) {

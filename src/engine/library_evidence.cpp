@@ -217,6 +217,12 @@ namespace {
 
 using Args = std::span<Value>;
 
+// A count or exponent from a number of stored text, kept within [low, high] (NaN: low).
+int clampInt(double x, int low, int high) {
+  if (!(x >= low)) return low;
+  return x > high ? high : static_cast<int>(x);
+}
+
 Value fCitFiseEv(Session& s, Args a) {
   const Value& person = util::argAt(a, 0);
   if (!person.isText()) util::endOnMisuse("parametru Marca in cit_FiseEv()");
@@ -232,8 +238,8 @@ Value fCitFiseEv(Session& s, Args a) {
   q.person = person.text();
   q.expression = util::argAt(a, 1);
   q.condition = condition;
-  q.wanted = static_cast<int>(std::clamp(wanted.num(), 0.0, double(kMaxMonths)));
-  if (allowed.isNumber()) q.allowed = static_cast<int>(std::clamp(allowed.num(), 0.0, 1e6));
+  q.wanted = clampInt(wanted.num(), 0, kMaxMonths);
+  if (allowed.isNumber()) q.allowed = clampInt(allowed.num(), 0, 1000000);
   const Value* p = s.variable("PERIOADA");
   q.period = p && p->isText() ? xbase::alltrim(p->text()) : "";
   EvidenceSum r = citFiseEv(s, q);
@@ -250,8 +256,7 @@ Value fCit2FiseEv(Session& s, Args a) {
     util::endOnMisuse("parametru Perioada in cit2_FiseEv()");
   const Value& months = util::argAt(a, 2);
   if (!months.isNumber()) util::endOnMisuse("parametru nLuni in cit2_FiseEv()");
-  return cit2FiseEv(s, person.text(), period.text(),
-                    static_cast<int>(std::clamp(months.num(), 0.0, double(kMaxMonths))),
+  return cit2FiseEv(s, person.text(), period.text(), clampInt(months.num(), 0, kMaxMonths),
                     util::argAt(a, 3));
 }
 

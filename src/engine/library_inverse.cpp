@@ -67,6 +67,12 @@ namespace {
 
 using Args = std::span<Value>;
 
+// A count or exponent from a number of stored text, kept within [low, high] (NaN: low).
+int clampInt(double x, int low, int high) {
+  if (!(x >= low)) return low;
+  return x > high ? high : static_cast<int>(x);
+}
+
 // One inverse calculation at a time: the recalculation evaluates every formula of the record,
 // including the one that asked for the inverse, which must not start another.
 const char kRunningKey = 0;
@@ -102,10 +108,11 @@ Value inverse(Session& s, Args a, char mode) {
       expr.isBlock() ? expr.blockRef() : xbase::compileBlock(s, xbase::alltrim(expr.text()));
   InverseProblem p;
   p.variable = xbase::alltrim(name.text());
-  p.exponent = static_cast<int>(util::numOr(a, 1, 0));
+  // Steps between a millionth and 10^15: amounts beyond cannot be stored anyway.
+  p.exponent = clampInt(util::numOr(a, 1, 0), -6, 15);
   p.target = util::argAt(a, 3).num();
   const Value& budget = util::argAt(a, 4);
-  if (budget.isNumber() && budget.num() >= 1) p.budget = static_cast<int>(budget.num());
+  if (budget.isNumber() && budget.num() >= 1) p.budget = clampInt(budget.num(), 1, 1000000);
   p.result = [&]() -> std::optional<double> {
     Value v = block->call(s, {});
     if (!v.isNumber()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "engine/library_prompts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/component.h"
@@ -54,9 +55,10 @@ std::vector<Account> accountsOf(const Value& list) {
     } else if (v.isArray() && v.items().size() >= 2) {
       const Value& d = v.items()[0];
       const Value& n = v.items()[1];
-      std::string digit = d.isText()     ? xbase::alltrim(d.text())
-                          : d.isNumber() ? std::to_string(static_cast<int>(d.num()))
-                                         : "";
+      std::string digit = d.isText() ? xbase::alltrim(d.text())
+                          : d.isNumber()
+                              ? std::to_string(static_cast<int>(std::fmod(std::fabs(d.num()), 10)))
+                              : "";
       out.push_back({digit, n.isText() ? xbase::alltrim(n.text()) : ""});
     }
   }
@@ -91,7 +93,8 @@ bool optGetParam(Session& s, PaymentOrderParams& p) {
                                    .substr(0, 6));
   v->date = p.date.isDate() ? p.date : Value::date(0);
   v->account = Value::character(
-      p.account.isNumber() ? std::to_string(static_cast<int>(p.account.num()) % 10)
+      p.account.isNumber()
+          ? std::to_string(static_cast<int>(std::fmod(std::fabs(p.account.num()), 10)))
       : p.account.isText() ? xbase::padRight(xbase::alltrim(p.account.text()), 1).substr(0, 1)
                            : " ");
   v->copies = Value::number(p.copies.isNumber() ? std::clamp(p.copies.num(), 1.0, 9.0) : 1, 1, 0);
