@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "calc_file_fixture.h"
+#include "platform/term/headless_console.h"
 
 namespace payora::workspace {
 namespace {
@@ -248,6 +249,30 @@ TEST_F(CalcFileVerbsTest, TotalsAndValuesOfAnotherOpenFile) {
     EXPECT_EQ(data::workAreas(s).currentArea(), area);
     EXPECT_EQ(p->recno(), 2u) << "the file's record is put back";
   }
+}
+
+// The run shows the key components of the record it is on under their labels, from row 4,
+// before the record's expressions run.
+term::HeadlessConsole* gScreen = nullptr;
+std::vector<std::string> gShown;
+
+TEST_F(CalcFileVerbsTest, TheRunShowsTheRecordItIsOn) {
+  open({operationRow("S_", "01", "", "", "", "SHOWN()")});
+  s.registerFunction("SHOWN", [](xbase::Session&, std::span<xbase::Value>) {
+    gScreen->flush();
+    gShown.push_back(xbase::rtrim(gScreen->rowText(3)) + "|" + xbase::rtrim(gScreen->rowText(4)));
+    return xbase::Value::logical(true);
+  });
+  term::HeadlessConsole screen(25, 80);
+  gScreen = &screen;
+  gShown.clear();
+  ui::attachConsole(s, &screen);
+  screen.write(3, 1, "left over", {});
+  ASSERT_TRUE(run("S_", "01"));
+  ui::attachConsole(s, nullptr);
+  // Row 3 cleared; index order: the period, then the person.
+  EXPECT_EQ(gShown, (std::vector<std::string>{"| Marca               : 000002",
+                                              "| Marca               : 000001"}));
 }
 
 }  // namespace
