@@ -12,9 +12,11 @@
 #include "data/access.h"
 #include "data/registry.h"
 #include "data/session_end.h"
+#include "engine/dictionary_listings.h"
 #include "engine/dictionary_tables.h"
 #include "engine/dictionary_window_form.h"
 #include "engine/engine_util.h"
+#include "engine/export_layouts.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
@@ -24,6 +26,7 @@
 #include "ui/form_validators.h"
 #include "ui/form_window.h"
 #include "ui/keys.h"
+#include "ui/listing_output.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/ui_state.h"
@@ -82,11 +85,12 @@ bool hasFormulas(xbase::Session& s, const std::string& code) {
 
 }  // namespace
 
-bool cmpsView(xbase::Session& s, const std::string& code) {
+bool cmpsView(xbase::Session& s, const std::string& code, const std::string& exportCode) {
   Operation op(s, "V");
   if (!op.granted()) return false;
   auto d = current(s, code);
   if (!d) return false;
+  if (!exportCode.empty()) return runExportForm(s, *d, exportCode, false);
   runDefinitionForm(s, *d, FormPurpose::View, [&s, &d] {
     ui::mesHlp(s, "Tab - formule de calcul, ESC - revenire");
     for (;;) {
@@ -103,11 +107,13 @@ bool cmpsView(xbase::Session& s, const std::string& code) {
   return false;
 }
 
-bool cmpsEdit(xbase::Session& s, const std::string& code, bool attachOnly) {
+bool cmpsEdit(xbase::Session& s, const std::string& code, bool attachOnly,
+              const std::string& exportCode) {
   Operation op(s, "E");
   if (!op.granted()) return false;
   auto d = current(s, code);
   if (!d) return false;
+  if (!exportCode.empty()) return runExportForm(s, *d, exportCode, true);
   return runDefinitionForm(s, *d, attachOnly ? FormPurpose::Attach : FormPurpose::Edit);
 }
 
@@ -176,6 +182,16 @@ bool cmpsDesch(xbase::Session& s, const std::string& code) {
   OpResult r = toggleOpen(s, d->code);
   if (!r.ok && !r.message.empty()) ui::mesErr(s, r.message, 0.0);
   return r.ok;
+}
+
+bool cmpsList(xbase::Session& s, DictionaryListing kind, const std::string& exportCode) {
+  ui::Listing listing;
+  {
+    Operation op(s, "P");
+    if (!op.granted()) return false;
+    listing = dictionaryListing(s, kind, exportCode);
+  }
+  return ui::printListing(s, listing);
 }
 
 bool cmpsChngFldn(xbase::Session& s, const std::string& code) {
@@ -379,16 +395,38 @@ bool opCmps(xbase::Session& s) {
       {"Copiere", onCurrent([&](const std::string& c) { refresh(cmpsAdd(s, 'o', c)); }), 0}};
   std::vector<ui::PullCmd> listing = {{"Descriere completa",
                                        [&] {
-                                         ui::notAvailable(s, "Descriere completa");
+                                         cmpsList(s, DictionaryListing::Description);
                                          return Value::logical(true);
                                        },
                                        0},
                                       {"Formule de calcul",
                                        [&] {
-                                         ui::notAvailable(s, "Formule de calcul");
+                                         cmpsList(s, DictionaryListing::Formulas);
                                          return Value::logical(true);
                                        },
                                        0}};
+  // The file's field exports follow the fixed entries, after a separator line.
+  const auto exports = dictionaryExports(s, file);
+  if (!exports.empty()) {
+    for (auto* menu : {&view, &edit, &listing})
+      menu->push_back({ui::separatorLine(20), [] { return Value::logical(true); }, 0});
+    for (const auto& e : exports) {
+      std::string label = e.code + " " + e.title;
+      view.push_back(
+          {label, onCurrent([&s, code = e.code](const std::string& c) { cmpsView(s, c, code); }),
+           0});
+      edit.push_back({label, onCurrent([&s, code = e.code](const std::string& c) {
+                        cmpsEdit(s, c, false, code);
+                      }),
+                      0});
+      listing.push_back({label,
+                         [&s, code = e.code] {
+                           cmpsList(s, DictionaryListing::Export, code);
+                           return Value::logical(true);
+                         },
+                         0});
+    }
+  }
   std::vector<ui::BarCmd> cmds = {
       {"Vizualizare", {}, view, {}},
       {"Modificare", {}, edit, {}},

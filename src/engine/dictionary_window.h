@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/dictionary_listings.h"
 #include "engine/dictionary_ops.h"
 #include "platform/xbase/session.h"
 
@@ -18,17 +19,27 @@ bool opCmps(xbase::Session& session);
 
 // The operations of the window on the component `code` of the current file. Each sets X_OPER
 // and asks the access test with the dictionary selected; true when something was changed.
-bool cmpsView(xbase::Session& session, const std::string& code);
-bool cmpsEdit(xbase::Session& session, const std::string& code, bool attachOnly = false);
+// With an export code ("E1".."EJ") the view and the change show that export's condition and
+// the component's export formulas for it instead of the calculation formulas.
+bool cmpsView(xbase::Session& session, const std::string& code, const std::string& exportCode = {});
+bool cmpsEdit(xbase::Session& session, const std::string& code, bool attachOnly = false,
+              const std::string& exportCode = {});
 // "r": a new component; "o": a copy of `code`. The code of the component added ("" when none).
 std::string cmpsAdd(xbase::Session& session, char mode, const std::string& code = {});
 bool cmpsDelete(xbase::Session& session, const std::string& code);
 bool cmpsDesch(xbase::Session& session, const std::string& code);
 bool cmpsChngFldn(xbase::Session& session, const std::string& code);
+// "Listare sel.": the access test for printing ("P"), then the listing to the screen or the
+// printer as the user chooses. True when it was listed.
+bool cmpsList(xbase::Session& session, DictionaryListing kind, const std::string& exportCode = {});
 
 // The formula window of a component (calculation formulas) with Alt V, and in the editing
 // modes Alt M, Alt A, Alt C and Alt S. `editable` false: view only.
 void opCmpf(xbase::Session& session, const std::string& code, bool editable);
+// The same over the component's export formulas for export `exportCode`, edited in the form
+// "FORMULA EXPORT" (one line per export column, Formula 1 and Formula 2).
+void opCmpfExport(xbase::Session& session, const std::string& code, const std::string& exportCode,
+                  bool editable);
 
 // The message the definition form shows when field `field` (0-based, in form order: code,
 // name, type, width, decimals, condition, list kind, list code, validation, initialisation,

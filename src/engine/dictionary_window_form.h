@@ -26,4 +26,10 @@ std::string definitionTitle(xbase::Session& session, FormPurpose purpose, bool o
 bool runDefinitionForm(xbase::Session& session, Definition& d, FormPurpose purpose,
                        const std::function<bool()>& whileShown = {});
 
+// The form in the export mode: code, name, type, width and decimals, and the component's
+// condition for export `exportCode`; `editable` lets the name and the condition change (saved
+// with Ctrl W); Tab opens the export formulas. True when saved; `d` then holds what was saved.
+bool runExportForm(xbase::Session& session, Definition& d, const std::string& exportCode,
+                   bool editable);
+
 }  // namespace payora::engine
