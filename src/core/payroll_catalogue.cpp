@@ -158,9 +158,13 @@ bool preparePayrollCatalogue(xbase::Session& s) {
       data::closeAlias(s, {code}, &saved);
     }
   }
+  // The installation's catalogue names its files: a title it gives wins over the built-in one,
+  // so that files the program would title alike (two attendance sheets, two sick-pay files)
+  // are told apart in the menus. Files it leaves untitled keep the built-in title, except
+  // those whose title only the catalogue can give.
   const auto& titled = catalogueTitled();
-  return salGetNameXFis(s,
-                        [&](const Value& row) { return titled.count(rowText(row, kRowCode)) > 0; });
+  return salGetNameXFis(
+      s, {}, [&](const Value& row) { return titled.count(rowText(row, kRowCode)) == 0; });
 }
 
 int setFis(xbase::Session& s, int row) {
@@ -183,7 +187,7 @@ int salFindex(xbase::Session& s, const std::string& code) {
   return 0;
 }
 
-bool salGetNameXFis(xbase::Session& s, const RowFilter& filter) {
+bool salGetNameXFis(xbase::Session& s, const RowFilter& filter, const RowFilter& keepWhenBlank) {
   data::Registry reg(s);
   std::vector<CatalogueRecord> records;
   // Read in an area of its own: a caller may hold the catalogue open in its registry area.
@@ -197,6 +201,7 @@ bool salGetNameXFis(xbase::Session& s, const RowFilter& filter) {
       std::string code = rowText(row, kRowCode);
       if (code.empty() || upper(r.alias) != code) continue;
       if (filter && !filter(row)) continue;
+      if (r.user.empty() && keepWhenBlank && keepWhenBlank(row)) continue;
       row.items()[kRowTitle - 1] = Value::character(r.user);
       row.items()[kRowNoun - 1] = Value::character(r.userSg);
     }

@@ -33,9 +33,11 @@ int setFis(xbase::Session& session, int row);
 // SAL_FINDEX(code): the row of `code`, 0 when absent.
 int salFindex(xbase::Session& session, const std::string& code);
 // SAL_GETNAMEXFIS(filter): titles and nouns from the file catalogue into the rows that satisfy
-// `filter` (all when empty); false when the catalogue cannot be opened.
+// `filter` (all when empty); false when the catalogue cannot be opened. The rows that satisfy
+// `keepWhenBlank` keep their own title where the catalogue gives none.
 using RowFilter = std::function<bool(const xbase::Value& row)>;
-bool salGetNameXFis(xbase::Session& session, const RowFilter& filter = {});
+bool salGetNameXFis(xbase::Session& session, const RowFilter& filter = {},
+                    const RowFilter& keepWhenBlank = {});
 
 // A member of a row as text ("" when not text).
 std::string rowText(const xbase::Value& row, int member);

@@ -77,8 +77,12 @@ TEST(Startup, SampleOpensWithItsRecordsAndPeriod) {
 TEST(Startup, PayrollCatalogueIsPrunedAndTitled) {
   SampleInstallation inst;
   inst.rewrite("FILES.tbl", [](std::string& t) {
-    replaceOnce(t, "t6 | T6 |", "# t6 | T6 |");  // not registered: its row is pruned
+    replaceOnce(t, "t6 | T6 |", "# t6 | T6 |");        // not registered: its row is pruned
     replaceOnce(t, "# per | PERS |", "per | PERS |");  // a personnel register registered
+    // The installation tells apart what the program titles alike; a blank title says nothing.
+    replaceOnce(t, "s1 | S1 | SAL\\ | Foaie colectiva de prezenta | Prezenta",
+                "s1 | S1 | SAL\\ | Foaie de prezenta pe ore | Pontaj");
+    replaceOnce(t, "t9 | T9 | SAL\\ | Fise de certificate medicale |", "t9 | T9 | SAL\\ |  |");
   });
   xbase::Session s;
   openSession(s, inst.path());
@@ -92,7 +96,11 @@ TEST(Startup, PayrollCatalogueIsPrunedAndTitled) {
   auto& rows = s.variable("X_FISIERE")->items();
   EXPECT_EQ(rowText(rows[salFindex(s, "T7") - 1], kRowTitle), "Obligatii pe angajat");
   EXPECT_EQ(rowText(rows[salFindex(s, "T7") - 1], kRowNoun), "Obligatie");
-  EXPECT_EQ(rowText(rows[s_ - 1], kRowTitle), "Stat de salarii");  // fixed title kept
+  EXPECT_EQ(rowText(rows[s_ - 1], kRowTitle), "Stat de salarii");
+  EXPECT_EQ(rowText(rows[salFindex(s, "S1") - 1], kRowTitle), "Foaie de prezenta pe ore");
+  EXPECT_EQ(rowText(rows[salFindex(s, "S1") - 1], kRowNoun), "Pontaj");
+  EXPECT_EQ(rowText(rows[salFindex(s, "T1") - 1], kRowTitle), "Foaie colectiva de prezenta");
+  EXPECT_EQ(rowText(rows[salFindex(s, "T9") - 1], kRowTitle), "Fise de certificate medicale");
   EXPECT_EQ(rowText(rows[0], kRowCode), "L_");
   // T8's companions.
   const auto& t8 = rows[salFindex(s, "T8") - 1].items();
