@@ -14,6 +14,7 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/messages.h"
 #include "workspace/calc_file_support.h"
@@ -57,9 +58,13 @@ struct TemporaryOrder {
       t.setOrder(order);
       return;
     }
-    t.clearIndexes();
-    for (const auto& i : indexes) t.attachIndex(i);
-    t.setOrder(order);
+    try {
+      t.clearIndexes();
+      for (const auto& i : indexes) t.attachIndex(i);
+      t.setOrder(order);
+    } catch (const xbase::XbaseError&) {
+      // Left without its orders; the next open of the file attaches them again.
+    }
     ::unlink(path.c_str());
   }
 };
