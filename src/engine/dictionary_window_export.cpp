@@ -313,6 +313,13 @@ bool runExportForm(xbase::Session& s, Definition& d, const std::string& exportCo
   });
   ui::FieldRef condField = ui::newFieldOver(*cond, 4, 17, "CMPS_ECOND", "@!", condValid);
   if (!editable) condField->slot(ui::kCargoStatus) = Value::integer(ui::kStatusDisplay);
+  // As with the calculation condition: the export formulas are keyed by the condition's
+  // values, so it changes only while there is none or a single catch-all one.
+  condField->when = ui::actionBlock([code = d.code, exportCode](xbase::Session& s) {
+    auto formulas = componentFormulas(s, code, exportCode);
+    return Value::logical(formulas.empty() ||
+                          (formulas.size() == 1 && formulas[0].tipf.starts_with("~")));
+  });
   items.push_back(ui::item(condField));
 
   std::string title = definitionTitle(s, editable ? FormPurpose::Edit : FormPurpose::View, d.open);
@@ -341,7 +348,9 @@ bool runExportForm(xbase::Session& s, Definition& d, const std::string& exportCo
   w->formHook = [&](ui::Window&) {
     Definition next = d;
     next.name = name->text();
-    next.exportCond[ei] = xbase::upper(cond->text());
+    // The condition as stored when the field could not be reached.
+    if (ui::isTrue(ui::callBlock(s, condField->when)))
+      next.exportCond[ei] = xbase::upper(cond->text());
     if (std::string m = conditionMessage(s, next.exportCond[ei]); !m.empty()) {
       ui::mesErr(s, m, 0.0);
       return Value::logical(false);

@@ -23,9 +23,9 @@ std::string listFolder(xbase::Session& s) {
   return "";
 }
 
-std::string listFilePath(xbase::Session& s, const Listing& l, ListingDestination d) {
-  std::string name =
-      d == ListingDestination::Screen ? "ECRAN" + data::stationId() : listingCode(l.code);
+std::string listFilePath(xbase::Session& s, ListingDestination d) {
+  // Per station, so that two stations listing at once do not write into each other's file.
+  std::string name = (d == ListingDestination::Screen ? "ECRAN" : "PRN") + data::stationId();
   std::string folder = listFolder(s);
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder + name + ".LST";
@@ -56,7 +56,7 @@ bool outputListing(xbase::Session& s, const Listing& l, ListingDestination d) {
     return false;
   }
   const bool printer = d == ListingDestination::Printer;
-  std::string path = listFilePath(s, l, d);
+  std::string path = listFilePath(s, d);
   if (!writeFile(path, listingFileText(l, printer))) {
     mesErr(s, "Eroare scriere fisier: " + path, 0.0);
     return false;

@@ -15,10 +15,9 @@ enum class ListingDestination { Screen, Printer };
 // when the installation registers neither.
 std::string listFolder(xbase::Session& session);
 
-// The list file a listing goes to: "ECRAN" + the station for the screen, the job code for the
-// printer, with the extension ".LST", in the list folder.
-std::string listFilePath(xbase::Session& session, const Listing& listing,
-                         ListingDestination destination);
+// The list file a listing goes to: "ECRAN" + the station for the screen, "PRN" + the station for
+// the printer, with the extension ".LST", in the list folder.
+std::string listFilePath(xbase::Session& session, ListingDestination destination);
 
 // Writes the list file (screen: pages filled to their length; printer: pages ended by form
 // feeds) and shows it in the viewer or sends it to the spooler ("lp"). False, with the message

@@ -163,22 +163,31 @@ TEST_F(DictionaryExportTest, TheExportFormShowsTheExportAndSavesItsCondition) {
     EXPECT_EQ(screen.find("Fereastra fisier"), std::string::npos) << screen;
   });
   con.when("", {k::kCtrlY});
-  con.type("", "Spor export", {k::kEnter, k::kCtrlY});
-  con.type("", "S_10", {k::kEnter});
+  con.type("", "Salar export", {k::kEnter, k::kCtrlY});
+  con.type("", "S_20", {k::kEnter});
   con.when("Cimp conditie trebuie sa fie de tip C !", {k::kCtrlY});
   con.type("", "S_77", {k::kEnter});
   con.when("Cimp conditie inexistent !", {k::kCtrlY});
   con.type("", "S_01", {k::kCtrlW});
-  play([&] { EXPECT_TRUE(cmpsEdit(s, "S_20", false, "E1")); });
-  auto d = readDefinition(s, "S_20");
+  play([&] { EXPECT_TRUE(cmpsEdit(s, "S_10", false, "E1")); });
+  auto d = readDefinition(s, "S_10");
   ASSERT_TRUE(d);
-  EXPECT_EQ(xbase::rtrim(d->name), "Spor export");
+  EXPECT_EQ(xbase::rtrim(d->name), "Salar export");
   EXPECT_EQ(xbase::rtrim(d->exportCond[0]), "S_01");
   // The rest of the definition is as it was.
-  EXPECT_EQ(xbase::rtrim(d->cond), "S_01");
-  EXPECT_EQ(d->width, 12);
-  EXPECT_EQ(xbase::rtrim(d->fval), ".AND. S_20 >= 0");
+  EXPECT_EQ(xbase::rtrim(d->cond), "");
+  EXPECT_EQ(d->width, 10);
+  EXPECT_EQ(xbase::rtrim(d->fini), "0");
   EXPECT_EQ(asked, "E");
+
+  // With export formulas keyed by the condition's values the condition is not reached: Enter
+  // on the name ends the form.
+  con.when("MODIFICARE CIMP / Stat de salarii", {k::kCtrlY});
+  con.type("", "Spor export", {k::kEnter});
+  play([&] { EXPECT_TRUE(cmpsEdit(s, "S_20", false, "E1")); });
+  d = readDefinition(s, "S_20");
+  EXPECT_EQ(xbase::rtrim(d->name), "Spor export");
+  EXPECT_EQ(xbase::rtrim(d->exportCond[0]), "S_01");
 }
 
 TEST_F(DictionaryExportTest, ExportFormulasAreViewedAndAddedColumnByColumn) {
@@ -338,8 +347,7 @@ TEST_F(DictionaryExportTest, AListingGoesToTheScreenOrThePrinter) {
   });
   con.when("", {k::kEsc});
   play([&] { EXPECT_TRUE(cmpsList(s, DictionaryListing::Formulas)); });
-  std::string screenFile = ui::listFilePath(s, dictionaryListing(s, DictionaryListing::Formulas),
-                                            ui::ListingDestination::Screen);
+  std::string screenFile = ui::listFilePath(s, ui::ListingDestination::Screen);
   std::ifstream in(screenFile, std::ios::binary);
   ASSERT_TRUE(in) << screenFile;
   std::stringstream all;
@@ -376,7 +384,7 @@ TEST_F(DictionaryExportTest, AListingGoesToTheScreenOrThePrinter) {
   EXPECT_EQ(printed.rfind("-s\n-t\nLista de cimpuri / Stat de salarii / descriere completa\n", 0),
             0u)
       << printed;
-  EXPECT_NE(printed.find("CMPSS_.LST"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("/PRN"), std::string::npos) << printed;
   EXPECT_NE(printed.find("S_20   Spor"), std::string::npos) << printed;
   EXPECT_NE(printed.find('\f'), std::string::npos) << printed;
 }
