@@ -74,6 +74,7 @@ bool outputListing(xbase::Session& s, const Listing& l, ListingDestination d) {
     call.top = 1;
     call.bottom = scr.maxRow() - 1;
     call.right = scr.maxCol();
+    mesHlp(s, "Sageti, PgUp, PgDn - deplasare, ESC - revenire");
     editMemo(s, call);
     return true;
   }
