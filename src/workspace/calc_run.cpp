@@ -1,5 +1,6 @@
 #include "workspace/calc_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -202,6 +203,32 @@ void showProgress(xbase::Session& s, const EditedFile& f, const Value& display,
   }
 }
 
+// The rows a whole-file run draws its progress on: cleared when the run begins, given back
+// as they were when it ends.
+class WorkRows {
+ public:
+  explicit WorkRows(xbase::Session& s) : console_(ui::uiState(s).console) {
+    if (!console_) return;
+    rect_ = term::Rect{3, 1, console_->rows() - 2, std::min(50, console_->cols() - 1)};
+    if (rect_.empty()) return;
+    saved_ = console_->screen().save(rect_);
+    for (int row = rect_.top; row <= rect_.bottom; ++row)
+      ui::say(s, row, rect_.left, std::string(static_cast<std::size_t>(rect_.width()), ' '),
+              ui::kNormal);
+  }
+  ~WorkRows() {
+    if (!console_ || saved_.empty()) return;
+    console_->screen().restore(rect_.top, rect_.left, saved_);
+  }
+  WorkRows(const WorkRows&) = delete;
+  WorkRows& operator=(const WorkRows&) = delete;
+
+ private:
+  term::Console* console_;
+  term::Rect rect_;
+  term::ScreenImage saved_;
+};
+
 }  // namespace
 
 void xopBuildFilter(xbase::Session& s, const std::string& what) {
@@ -290,10 +317,10 @@ bool salCalcN(xbase::Session& s, const Value& display) {
   auto& areas = data::workAreas(s);
   areas.selectArea(run.f.area);
   if (run.f.table->orderCount() > 0) run.f.table->setOrder(1);
-  // The work rows under the title, where the progress lines go (the message line stays).
-  if (auto* console = ui::uiState(s).console)
-    for (int row = 3; row < console->rows() - 1; ++row)
-      ui::say(s, row, 1, std::string(50, ' '), ui::kNormal);
+  // The work rows under the title, where the progress lines go (the message line stays). What
+  // they covered comes back when the run ends, however it ends, so that no "Marca : ..." of
+  // this run (or of one nested in its expressions) stays on the screen behind it.
+  WorkRows workRows(s);
   std::vector<std::string> shown;
   int erroneous = 0;
   try {

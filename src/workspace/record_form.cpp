@@ -114,7 +114,10 @@ BuiltForm salGets(xbase::Session& s, const EditedFile& f, const FormLayout& layo
   int memoHeight = stats.memo ? std::max(3, stats.memo->decimals) : 0;
   int top = 1, bottom = maxRow - memoHeight - 1;
   int height = bottom - top + 1;
-  int rows = std::max(1, height - 3);
+  // The frame, the title and its rule take four of the window's rows and the fields start one
+  // row below the rule: the rows left are the ones a field can really be seen on, so a column
+  // that is full moves on to the second one instead of running under the bottom frame.
+  int rows = std::max(1, height - 5);
   bool mixed = layout.tipl.find('m') != std::string::npos;
   int half = (screenWidth + 1) / 2;
   int narrow = half - 25, wide = screenWidth + 1 - 26;

@@ -695,11 +695,13 @@ TEST_F(RecordEditorTest, AFormTwoColumnsCannotHoldShowsWhatFits) {
     std::vector<std::string> placed;
   };
   const std::vector<Case> cases = {
-      // Eight rows leave three for the fields: two columns hold six of the eight.
-      {"two columns", 8, " ", {"P_03", "P_031", "P_032", "P_04", "P_06", "P_07"}},
+      // Eight screen rows give a form window of six: frame, title, rule and the blank row
+      // above the fields leave one row that shows a field, so two columns hold two.
+      {"two columns", 8, " ", {"P_03", "P_031"}},
+      {"two columns, three rows", 10, " ", {"P_03", "P_031", "P_032", "P_04", "P_06", "P_07"}},
       // Mixed: the names take whole rows, and the second column starts below them.
-      {"mixed, no room left", 8, "m", {"P_03", "P_031", "P_032"}},
-      {"mixed", 10, "m", {"P_03", "P_031", "P_032", "P_04", "P_06", "P_07", "P_08"}},
+      {"mixed, no room left", 10, "m", {"P_03", "P_031", "P_032"}},
+      {"mixed", 12, "m", {"P_03", "P_031", "P_032", "P_04", "P_06", "P_07", "P_08"}},
       {"room for all", 25, " ", {"P_03", "P_031", "P_032", "P_04", "P_06", "P_07", "P_08", "P_09"}},
   };
   for (const auto& c : cases) {
