@@ -316,9 +316,7 @@ bool runExportForm(xbase::Session& s, Definition& d, const std::string& exportCo
   // As with the calculation condition: the export formulas are keyed by the condition's
   // values, so it changes only while there is none or a single catch-all one.
   condField->when = ui::actionBlock([code = d.code, exportCode](xbase::Session& s) {
-    auto formulas = componentFormulas(s, code, exportCode);
-    return Value::logical(formulas.empty() ||
-                          (formulas.size() == 1 && formulas[0].tipf.starts_with("~")));
+    return Value::logical(conditionEditable(s, code, exportCode));
   });
   items.push_back(ui::item(condField));
 

@@ -10,6 +10,7 @@
 #include "core/payroll_catalogue.h"
 #include "engine/component.h"
 #include "engine/dictionary_form_help.h"
+#include "engine/dictionary_listings.h"
 #include "engine/dictionary_picklist.h"
 #include "engine/dictionary_window.h"
 #include "engine/engine_util.h"
@@ -321,6 +322,36 @@ Value fieldHelp(const std::shared_ptr<FormValues>& vals, int field) {
 
 }  // namespace
 
+bool conditionEditable(xbase::Session& s, const std::string& code, const std::string& fexp) {
+  auto formulas = componentFormulas(s, code, fexp);
+  return formulas.empty() || (formulas.size() == 1 && formulas[0].tipf.starts_with("~"));
+}
+
+namespace {
+
+// After the condition changed, the single catch-all formula is keyed again with "~" repeated
+// to the new condition's width (30 without a condition). The new key is written before the old
+// one goes, so that a failure never loses the formula.
+void rekeyCatchAll(xbase::Session& s, const Definition& d) {
+  auto formulas = componentFormulas(s, d.code, "  ");
+  if (formulas.size() != 1 || !formulas[0].tipf.starts_with("~")) return;
+  int width = 30;
+  if (std::string cond = xbase::rtrim(d.cond); !cond.empty())
+    if (auto c = readDefinition(s, cond)) width = std::clamp(c->width, 1, 30);
+  FormulaValues next = formulas[0];
+  next.tipf = std::string(static_cast<std::size_t>(width), '~');
+  if (xbase::padRight(next.tipf, 30) == xbase::padRight(formulas[0].tipf, 30)) return;
+  OpResult added = addFormula(s, next);
+  if (!added.ok) {
+    if (!added.message.empty()) ui::mesErr(s, added.message, 0.0);
+    return;
+  }
+  OpResult gone = deleteFormula(s, formulas[0]);
+  if (!gone.ok && !gone.message.empty()) ui::mesErr(s, gone.message, 0.0);
+}
+
+}  // namespace
+
 bool runDefinitionForm(xbase::Session& s, Definition& d, FormPurpose purpose,
                        const std::function<bool()>& whileShown) {
   auto fv = std::make_shared<FormValues>();
@@ -389,7 +420,7 @@ bool runDefinitionForm(xbase::Session& s, Definition& d, FormPurpose purpose,
       2, 53, [fv] { return std::string(fv->type() == 'M' ? "Lung.fer.text:" : "     Zecimale:"); });
   add(kDecimals, 2, 68, "99");
   label(3, 1, "Cimp conditie :");
-  add(kCond, 3, 17, "@!");
+  auto condField = add(kCond, 3, 17, "@!");
   label(4, 1, "Dictionar/Nomenclat:");
   auto kindField = add(kListKind, 4, 22, "!");
   Value codeLabel = label2(4, 26, [fv] {
@@ -454,6 +485,9 @@ bool runDefinitionForm(xbase::Session& s, Definition& d, FormPurpose purpose,
     ffField->when = locked([](char t) { return t != 'M'; });
     tfField->when = locked([](char t) { return t != 'M'; });
   }
+  if (purpose == FormPurpose::Edit)
+    condField->when = ui::actionBlock(
+        [code = d.code](xbase::Session& s) { return Value::logical(conditionEditable(s, code)); });
   // The labels that follow the type and the list kind are painted again when they change.
   typeField->slot(ui::kCargoDependents) =
       ui::actionBlock([widthLabel, decimalsLabel](xbase::Session&) {
@@ -488,6 +522,8 @@ bool runDefinitionForm(xbase::Session& s, Definition& d, FormPurpose purpose,
       return Value::logical(r.message.rfind("Modificari de alt", 0) == 0);
     }
     if (!r.message.empty()) ui::mesWar(s, r.message, 0.0);
+    if (purpose == FormPurpose::Edit && xbase::rtrim(next.cond) != xbase::rtrim(current.cond))
+      rekeyCatchAll(s, next);
     saved = true;
     current = next;
     return Value::logical(true);

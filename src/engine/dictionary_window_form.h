@@ -26,6 +26,12 @@ std::string definitionTitle(xbase::Session& session, FormPurpose purpose, bool o
 bool runDefinitionForm(xbase::Session& session, Definition& d, FormPurpose purpose,
                        const std::function<bool()>& whileShown = {});
 
+// Whether the condition component of `code` may change: its formulas (calculation formulas for
+// two blank `fexp`, else those of that export) are keyed by the condition's values, so only
+// while it has none or a single catch-all one (condition value beginning with "~").
+bool conditionEditable(xbase::Session& session, const std::string& code,
+                       const std::string& fexp = "  ");
+
 // The form in the export mode: code, name, type, width and decimals, and the component's
 // condition for export `exportCode`; `editable` lets the name and the condition change (saved
 // with Ctrl W); Tab opens the export formulas. True when saved; `d` then holds what was saved.

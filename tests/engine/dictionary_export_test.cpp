@@ -2,7 +2,8 @@
 // component, a number with a calculation formula, and a bonus with two calculation formulas and
 // export formulas for E1, whose own components read CIMP(1) and CIMP(2). The export mode of the
 // form and its formula window are typed on a headless console; the three listings are compared
-// line by line; the list file goes to the screen viewer and to a stand-in for the spooler.
+// line by line; the list file goes to the screen viewer and to a stand-in for the spooler. The
+// rule that keeps a condition from changing under formulas keyed by its values is here too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/dictionary_fixture.h"
 #include "engine/dictionary_listings.h"
 #include "engine/dictionary_window.h"
+#include "engine/dictionary_window_form.h"
 #include "engine/export_formula.h"
 #include "engine/export_layouts.h"
 #include "platform/term/keys.h"
@@ -188,6 +190,26 @@ TEST_F(DictionaryExportTest, TheExportFormShowsTheExportAndSavesItsCondition) {
   d = readDefinition(s, "S_20");
   EXPECT_EQ(xbase::rtrim(d->name), "Spor export");
   EXPECT_EQ(xbase::rtrim(d->exportCond[0]), "S_01");
+}
+
+// The formulas are keyed by the condition's values: the condition changes only over none or a
+// single catch-all formula, which is keyed again to the new condition's width.
+TEST_F(DictionaryExportTest, TheConditionChangesOnlyOverACatchAllFormula) {
+  EXPECT_TRUE(conditionEditable(s, "S_01"));   // no formula
+  EXPECT_TRUE(conditionEditable(s, "S_10"));   // one catch-all
+  EXPECT_FALSE(conditionEditable(s, "S_20"));  // keyed by S_01's values
+  EXPECT_FALSE(conditionEditable(s, "S_20", "E1"));
+  EXPECT_TRUE(conditionEditable(s, "S_10", "E1"));
+
+  // S_10: name, width, decimals, then the condition.
+  con.when("MODIFICARE CIMP / Stat de salarii", {k::kEnter, k::kEnter, k::kEnter});
+  con.type("", "S_01", {k::kCtrlW});
+  play([&] { EXPECT_TRUE(cmpsEdit(s, "S_10")); });
+  EXPECT_EQ(xbase::rtrim(readDefinition(s, "S_10")->cond), "S_01");
+  auto formulas = componentFormulas(s, "S_10", "  ");
+  ASSERT_EQ(formulas.size(), 1u);
+  EXPECT_EQ(formulas[0].tipf, xbase::padRight("~~~", 30));
+  EXPECT_EQ(formulas[0].text, "S_10");
 }
 
 TEST_F(DictionaryExportTest, ExportFormulasAreViewedAndAddedColumnByColumn) {
