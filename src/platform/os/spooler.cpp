@@ -1,5 +1,6 @@
 #include "platform/os/spooler.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,8 +58,17 @@ SpoolResult spoolFile(const std::string& file, const std::string& title, const s
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The command's own messages would write over the full-screen display: its standard
+  // streams go to the null device, and its exit status tells the outcome.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, found.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  int spawned = ::posix_spawn(&pid, found.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     r.status = -1;
     return r;
   }

@@ -40,7 +40,13 @@ TEST(Spooler, TheFileAndTitleReachTheCommandAsTheyAre) {
 
 TEST(Spooler, AFailureAndAMissingCommandAreReported) {
   Folder f;
-  SpoolResult failed = spoolFile("/tmp/x", "t", "", script(f, "lp", "exit 3\n"));
+  // What the command says goes nowhere near the screen; its status tells the failure.
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  SpoolResult failed =
+      spoolFile("/tmp/x", "t", "", script(f, "lp", "echo lp: Error >&2; echo queued; exit 3\n"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(failed.ok);
   EXPECT_FALSE(failed.noSpooler);
   EXPECT_EQ(failed.status, 3);
