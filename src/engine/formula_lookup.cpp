@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "data/access.h"
 #include "data/registry.h"
@@ -10,6 +11,7 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/lib/text.h"
 
 namespace payora::engine {
@@ -47,6 +49,10 @@ const int kLastFoundKey = 0;
 struct Memo {
   int depth = 0;
   std::map<int, LastFound> found;  // by registry index
+  // The registry index of each file code asked for, and the compiled key expressions: the
+  // registry does not change while a run lasts.
+  std::unordered_map<std::string, int> indexes;
+  std::unordered_map<std::string, xbase::ExprRef> keys;
 };
 
 Memo& memoOf(xbase::Session& s) {
@@ -68,7 +74,11 @@ LookupMemo::LookupMemo(xbase::Session& s) : session_(s) { ++memoOf(s).depth; }
 
 LookupMemo::~LookupMemo() {
   Memo& m = memoOf(session_);
-  if (--m.depth == 0) m.found.clear();
+  if (--m.depth == 0) {
+    m.found.clear();
+    m.indexes.clear();
+    m.keys.clear();
+  }
 }
 
 std::string setNoSearch(xbase::Session& s, std::string_view code) {
@@ -83,8 +93,17 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
            std::string_view field) {
   std::string code = xbase::upper(xbase::alltrim(codeText));
   data::Registry registry(s);
-  int index = registry.indexOf(code);
-  if (index <= 0 || !registry.valid(index) || registeredKey(s, index).empty()) return Value();
+  Memo& memoState = memoOf(s);
+  int index = 0;
+  if (auto it = memoState.indexes.find(code);
+      memoState.depth > 0 && it != memoState.indexes.end()) {
+    index = it->second;
+  } else {
+    index = registry.indexOf(code);
+    if (index <= 0 || !registry.valid(index) || registeredKey(s, index).empty()) index = 0;
+    if (memoState.depth > 0) memoState.indexes[code] = index;
+  }
+  if (index <= 0) return Value();
   auto& areas = data::workAreas(s);
   KeepArea keep(areas);
 
@@ -95,7 +114,22 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
   }
 
   // The key belongs to the caller's record: evaluated before any area changes.
-  Value key = xbase::evaluate(s, keyText);
+  Value key;
+  if (memoState.depth > 0) {
+    auto it = memoState.keys.find(std::string(keyText));
+    if (it == memoState.keys.end()) {
+      xbase::ExprRef compiled;
+      try {
+        compiled = xbase::compile(s, keyText);
+      } catch (const xbase::XbaseError&) {
+        // Left to the evaluation below, which hands the fault to the error handler.
+      }
+      it = memoState.keys.emplace(std::string(keyText), compiled).first;
+    }
+    key = it->second ? it->second->eval(s) : xbase::evaluate(s, keyText);
+  } else {
+    key = xbase::evaluate(s, keyText);
+  }
 
   dbf::Table* t = areas.table(index);
   data::SaveList saved;
@@ -109,7 +143,6 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
   int pos = t->fieldPos(field);
   Value result;
   if (pos > 0) {
-    Memo& memoState = memoOf(s);
     auto& memo = memoState.found;
     auto hit = memo.find(index);
     if (memoState.depth > 0 && hit != memo.end() && !t->eof() && t->recno() == hit->second.recno &&
