@@ -227,6 +227,31 @@ TEST_F(SamplePayroll, InitComputesJanuaryToNovemberAndOpensOnDecember) {
   for (const auto& [key, r] : s) EXPECT_LE(std::stoi(r.at("NB_UPD")), 2) << key;
 }
 
+// The periods go on into 2027: January 2027 computes on the installation as init leaves it,
+// with 18 working days (1, 6 and 7 January are holidays), the minimum wage still 4325 and no
+// minimum-wage facility any more (it ended with 2026).
+TEST_F(SamplePayroll, January2027HasNoFacilityAndTheSameMinimumWage) {
+  const std::string f = folder("next");
+  adminOk("init '" + f + "' --sample '" + kSample + "'");
+  adminOk("operation '" + f + "' S_ 01 --period 2027.01");
+  auto s = statements(f);
+  // clang-format off
+  const Pay pays[] = {
+    {"2027.01", "000001", "4325 without facility: CAS 1081.25->1081, CASS 432.5->433, "
+     "deduction 20%*4325=865, tax (4325-1081-433-865)*10%=194.6->195, CAM 97.3",
+     18, 4325, 0, 1081, 433, 865, 195, 2616, 2616, 97},
+    {"2027.01", "000003", "part time 2163: no facility as before",
+     18, 2163, 0, 541, 216, 865, 54, 1352, 1352, 49},
+  };
+  // clang-format on
+  for (const Pay& p : pays) expectPay(s, p);
+  for (const auto& [key, r] : s)
+    if (r.at("SS_00") == "2027.01") {
+      EXPECT_EQ(r.at("SS_102"), "4325") << key;
+      EXPECT_EQ(r.at("SS_310"), "0") << key;
+    }
+}
+
 // A history line that is not "aaaa.ll CODE NR", or a run that fails, leaves no installation.
 TEST_F(SamplePayroll, ABrokenHistoryLeavesNoInstallation) {
   const std::string copy = folder("text");
