@@ -13,8 +13,9 @@
 
 namespace payora::workspace {
 
-// FIS_STERGERE: without the operation's record filter the file is emptied (physically when it is
-// open exclusively, else every record deleted); with it every filtered record is deleted.
+// FIS_STERGERE: without the operation's record filter the file is emptied (physically, through
+// the rebuild, when it is open exclusively and no table filter hides records of it; else every
+// visible record deleted); with it every filtered record is deleted.
 bool fisStergere(xbase::Session& s);
 // FIS_REORG (pack) and FIS_ZSTERGERE (empty): the file is rebuilt beside itself and replaced
 // only when its new form is complete, then reopened as it was open, with its filter and order.
