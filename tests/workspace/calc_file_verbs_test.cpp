@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "calc_file_fixture.h"
+#include "engine/formula_lookup.h"
 #include "platform/term/headless_console.h"
 
 namespace payora::workspace {
@@ -249,6 +250,36 @@ TEST_F(CalcFileVerbsTest, TotalsAndValuesOfAnotherOpenFile) {
     EXPECT_EQ(data::workAreas(s).currentArea(), area);
     EXPECT_EQ(p->recno(), 2u) << "the file's record is put back";
   }
+}
+
+// Outside a calculation run a lookup searches every time: a form sees what another station
+// saved meanwhile. Within a run the record found is kept for the same key.
+TEST_F(CalcFileVerbsTest, LookupsOutsideARunSeeOtherStationsChanges) {
+  open({});
+  core::setFis(s, core::salFindex(s, "S_"));
+  ASSERT_TRUE(data::useAlias(s, "p_", nullptr, "SR"));
+  auto lookup = [&] { return xbase::evaluate(s, "ImpI('P_', \"'000001'\", 'SP_07')").num(); };
+  auto otherStationSets = [&](double salary) {
+    xbase::Session k;
+    xbase::registerStandardLibrary(k);
+    dbf::WorkAreas other(k);
+    ASSERT_TRUE(other.use(inst.path("SAL/P_.DBF"), "p", dbf::ShareMode::Shared));
+    dbf::Table& t = *other.current();
+    ASSERT_TRUE(t.lockRecord(1));
+    t.putField(t.fieldPos("SP_07"), xbase::Value::number(salary, 10, 0));
+    t.commit();
+    t.unlock();
+  };
+  EXPECT_EQ(lookup(), 6500);
+  otherStationSets(7000);
+  EXPECT_EQ(lookup(), 7000);
+  {
+    engine::LookupMemo run(s);
+    EXPECT_EQ(lookup(), 7000);
+    otherStationSets(7100);
+    EXPECT_EQ(lookup(), 7000) << "the run keeps the record it found";
+  }
+  EXPECT_EQ(lookup(), 7100);
 }
 
 // The run shows the key components of the record it is on under their labels, from row 4,
