@@ -7,6 +7,7 @@
 #include "data/environment.h"
 #include "data/registry.h"
 #include "platform/os/spooler.h"
+#include "ui/listing_register.h"
 #include "ui/memo_editor.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
@@ -62,6 +63,8 @@ bool outputListing(xbase::Session& s, const Listing& l, ListingDestination d) {
     return false;
   }
   if (!printer) {
+    // A list on the screen is a list kept on disk under the station's screen code.
+    recordList(s, l, "ECRAN" + data::stationId(), static_cast<int>(listingPages(l).size()));
     // The viewer shows the file as written, so that what is seen is what was listed.
     MemoEditCall call;
     call.title = l.title;

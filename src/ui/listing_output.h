@@ -19,8 +19,9 @@ std::string listFolder(xbase::Session& session);
 // the printer, with the extension ".LST", in the list folder.
 std::string listFilePath(xbase::Session& session, ListingDestination destination);
 
-// Writes the list file (screen: pages filled to their length; printer: pages ended by form
-// feeds) and shows it in the viewer or sends it to the spooler ("lp"). False, with the message
+// Writes the list file (screen: pages filled to their length, recorded in the register of
+// printed lists; printer: pages ended by form feeds) and shows it in the viewer or sends it to
+// the spooler ("lp"). False, with the message
 // shown, when the file cannot be written or the spooler is missing or refuses it.
 bool outputListing(xbase::Session& session, const Listing& listing, ListingDestination destination);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/access_test.h"
+#include "data/environment.h"
 #include "data/registry.h"
 #include "engine/dictionary_fixture.h"
 #include "engine/dictionary_listings.h"
@@ -360,6 +361,50 @@ TEST_F(DictionaryExportTest, AListingGoesToTheScreenOrThePrinter) {
   EXPECT_EQ(asked, "P");
   refused.clear();
 
+  // The register of printed lists, where the screen's list is recorded.
+  {
+    dbf::WorkAreas::create(inst.path("SYS/LISTE.DBF"), {{"APPL_CODE", 'C', 1, 0},
+                                                        {"LISTCODE", 'C', 8, 0},
+                                                        {"LISTNAME", 'C', 25, 0},
+                                                        {"LDATE", 'D', 8, 0},
+                                                        {"LTIME", 'C', 5, 0},
+                                                        {"PG_WIDTH", 'N', 3, 0},
+                                                        {"PG_LEN", 'N', 3, 0},
+                                                        {"PG_NB", 'N', 5, 0},
+                                                        {"LPRT", 'C', 10, 0},
+                                                        {"LPAP", 'C', 10, 0},
+                                                        {"LSEQ", 'N', 5, 0},
+                                                        {"NB_UPD", 'N', 3, 0}});
+    xbase::Session k;
+    xbase::registerStandardLibrary(k);
+    dbf::WorkAreas areas(k);
+    areas.use(inst.path("SYS/LISTE.DBF"), "", dbf::ShareMode::Exclusive);
+    areas.current()->createIndex(inst.path("SYS/LISTE.NTX"), "LISTCODE", false);
+    areas.close();
+    s.declarePublic("FIL_LST", Value());
+    data::Registry reg(s);
+    data::RegistryEntry e;
+    e.folder = inst.path("SYS") + "/";
+    e.name = e.folder + "LISTE";
+    e.indexFiles.assign(data::kIndexSlots, "");
+    e.indexFiles[0] = e.folder + "LISTE.NTX";
+    e.key = "LISTCODE";
+    reg.setIndex("lst", reg.append(e));
+  }
+  auto registered = [this] {
+    std::vector<std::pair<std::string, int>> out;
+    xbase::Session k;
+    dbf::WorkAreas areas(k);
+    EXPECT_TRUE(areas.use(inst.path("SYS/LISTE.DBF"), "look", dbf::ShareMode::Shared));
+    dbf::Table& t = *areas.current();
+    for (t.goTop(); !t.eof(); t.skip(1))
+      out.push_back({xbase::rtrim(t.getField(t.fieldPos("LISTCODE")).text()) + "|" +
+                         t.getField(t.fieldPos("LISTNAME")).text() + "|" +
+                         std::to_string(static_cast<int>(t.getField(t.fieldPos("PG_NB")).num())),
+                     static_cast<int>(t.getField(t.fieldPos("NB_UPD")).num())});
+    return out;
+  };
+
   con.when("Listare lista de cimpuri", {k::kEnter});
   con.then("Lista de cimpuri / Stat de salarii / formule de calcul", [this] {
     std::string screen = con.text();
@@ -376,6 +421,14 @@ TEST_F(DictionaryExportTest, AListingGoesToTheScreenOrThePrinter) {
   all << in.rdbuf();
   EXPECT_EQ(all.str().find('\f'), std::string::npos);
   EXPECT_EQ(all.str().back(), '\x1A');
+  const std::string screenCode = "ECRAN" + data::stationId();
+  using Rows = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(registered(), (Rows{{screenCode + "|Lista de cimpuri / Stat d|1", 0}}));
+  // Listed again: the same record, its counter raised.
+  con.when("Listare lista de cimpuri", {k::kEnter});
+  con.when("Pag:1", {k::kEsc});
+  play([&] { EXPECT_TRUE(cmpsList(s, DictionaryListing::Formulas)); });
+  EXPECT_EQ(registered(), (Rows{{screenCode + "|Lista de cimpuri / Stat d|1", 1}}));
 
   // The printer: a stand-in for lp records what it was given.
   std::string bin = inst.path("SYS/bin");
