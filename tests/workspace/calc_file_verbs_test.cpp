@@ -252,6 +252,24 @@ TEST_F(CalcFileVerbsTest, TotalsAndValuesOfAnotherOpenFile) {
   }
 }
 
+// A pack while another station has the file open: the run waits, asks, and when the user gives
+// up the session ends; the file stays whole and open as it was until then.
+TEST_F(CalcFileVerbsTest, APackThatCannotTakeTheFileEndsTheSession) {
+  open({operationRow("S_", "01", "FIS_REORG()")});
+  xbase::Session k;
+  xbase::registerStandardLibrary(k);
+  dbf::WorkAreas other(k);
+  ASSERT_TRUE(other.use(inst.path("SAL/S_.DBF"), "s", dbf::ShareMode::Shared));
+  auto [message, level] = testing::endOf([&] { run("S_", "01"); });
+  EXPECT_EQ(message, "Fisierul Stat de salarii nu poate fi deschis !");
+  EXPECT_EQ(level, 1);
+  ASSERT_EQ(frontend->questions.size(), 1u);
+  EXPECT_EQ(frontend->questions[0], "Incerc sa deschid EXCLUSIV fisierul Stat de salarii");
+  EXPECT_GE(frontend->waited(), 10.0);
+  other.closeAll();
+  EXPECT_EQ(inst.records("SAL/S_.DBF").size(), 2u);
+}
+
 // Outside a calculation run a lookup searches every time: a form sees what another station
 // saved meanwhile. Within a run the record found is kept for the same key.
 TEST_F(CalcFileVerbsTest, LookupsOutsideARunSeeOtherStationsChanges) {
