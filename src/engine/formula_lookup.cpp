@@ -40,7 +40,7 @@ std::string registeredKey(xbase::Session& s, int index) {
 // same file for the same key again and again (the person's salary, category, dependants...);
 // while the table still stands on that record the seek would only land there again.
 struct LastFound {
-  std::string path;
+  std::uint64_t opened = 0;  // the stamp of the table's opening: a pack reopens it
   std::uint32_t recno = 0;
   Value key;
 };
@@ -146,7 +146,7 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
     auto& memo = memoState.found;
     auto hit = memo.find(index);
     if (memoState.depth > 0 && hit != memo.end() && !t->eof() && t->recno() == hit->second.recno &&
-        !t->deleted() && sameKey(hit->second.key, key) && hit->second.path == t->path())
+        !t->deleted() && sameKey(hit->second.key, key) && hit->second.opened == areas.stamp(index))
       return t->getField(pos);
     int order = t->order();
     std::uint32_t recno = t->recno();
@@ -158,7 +158,7 @@ Value impi(xbase::Session& s, std::string_view codeText, std::string_view keyTex
     }
     result = t->getField(pos);  // at a failed seek: the field's empty value
     if (found && !opened && memoState.depth > 0)
-      memo[index] = {t->path(), t->recno(), key};
+      memo[index] = {areas.stamp(index), t->recno(), key};
     else
       memo.erase(index);
     if (!found) t->goTo(recno);
