@@ -42,27 +42,26 @@ std::string fileTitle(xbase::Session& s) {
 std::vector<Definition> fileDefinitions(xbase::Session& s) {
   std::vector<std::string> codes;
   const std::string file = currentFileCode(s);
-  {
-    auto& areas = data::workAreas(s);
-    KeepArea keep(areas);
-    data::SaveList saved;
-    if (!data::useAlias(s, std::vector<std::string>{kCmpsAlias}, &saved)) return {};
-    dbf::Table& t = *openTable(s, kCmpsAlias);
-    int order = t.order();
-    std::uint32_t at = t.recno();
-    t.setOrder(1);
-    for (t.seek(Value::character(file), true); !t.eof(); t.skip(1)) {
-      std::string code = fieldText(t, "COMP");
-      if (!code.starts_with(file)) break;
-      if (!t.deleted()) codes.push_back(pad6(code));
-    }
-    t.setOrder(order);
-    if (at) t.goTo(at);
-    data::closeAlias(s, {}, &saved);
+  auto& areas = data::workAreas(s);
+  KeepArea keep(areas);
+  data::SaveList saved;
+  if (!data::useAlias(s, std::vector<std::string>{kCmpsAlias}, &saved)) return {};
+  // The dictionary window browses this table: its order and record are put back at the end.
+  dbf::Table& t = *openTable(s, kCmpsAlias);
+  int order = t.order();
+  std::uint32_t at = t.recno();
+  t.setOrder(1);
+  for (t.seek(Value::character(file), true); !t.eof(); t.skip(1)) {
+    std::string code = fieldText(t, "COMP");
+    if (!code.starts_with(file)) break;
+    if (!t.deleted()) codes.push_back(pad6(code));
   }
   std::vector<Definition> out;
   for (const auto& c : codes)
     if (auto d = readDefinition(s, c); d && pad6(d->code) == c) out.push_back(std::move(*d));
+  t.setOrder(order);
+  if (at) t.goTo(at);
+  data::closeAlias(s, {}, &saved);
   return out;
 }
 

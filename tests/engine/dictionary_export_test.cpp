@@ -249,7 +249,14 @@ TEST_F(DictionaryExportTest, ExportFormulasAreViewedAndAddedColumnByColumn) {
 }
 
 TEST_F(DictionaryExportTest, TheDescriptionListing) {
+  // The dictionary window's browse keeps its place in the table the listing walks.
+  ASSERT_TRUE(data::useAlias(s, "cmps"));
+  dbf::Table& cmps = *inst.areas().current();
+  cmps.setOrder(0);
+  cmps.goTo(2);
   ui::Listing l = dictionaryListing(s, DictionaryListing::Description);
+  EXPECT_EQ(cmps.recno(), 2u);
+  EXPECT_EQ(cmps.order(), 0);
   EXPECT_EQ(l.title, "Lista de cimpuri / Stat de salarii / descriere completa");
   EXPECT_EQ(l.code, "CMPSS_");
   const std::vector<std::string> expected = {
