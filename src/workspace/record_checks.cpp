@@ -206,7 +206,13 @@ bool checkField(xbase::Session& s, const EditedFile& f, const engine::Component&
       if (f.code == "G_") return mustNotExistHere(s, f, c, value, op);
       return mustExistIn(s, "G_", value);
     }
-    if (c.type == 'D') return ui::qValDate(s, value);
+    if (c.type == 'D') {
+      // An empty date is a date not known yet (a leave date while the person is employed, an
+      // unpaid leave not taken): only a typed date must be a real one. A component that needs
+      // the date says so in its own validation formula.
+      if (value.isDate() && value.day() == 0) return true;
+      return ui::qValDate(s, value);
+    }
     if (c.listKind == 'D') {
       if (blank(value)) return true;
       if (auto r = callIfRegistered(s, "VF_DICT", {Value::character(c.listCode), value}))

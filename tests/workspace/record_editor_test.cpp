@@ -615,6 +615,31 @@ TEST_F(RecordEditorTest, EachFieldIsCheckedAsItIsLeft) {
   EXPECT_EQ(number(inst.record("SAL/P_.DBF", "SP_03", "000001"), "SP_09"), 1);
 }
 
+// A date cleared in the form is saved empty (a leave date while the person is still employed);
+// a date that does not exist is refused.
+TEST_F(RecordEditorTest, ADateMayBeLeftEmptyButNotWrong) {
+  Station& st = start();
+  st.goTo("SP_03", "000002");
+  ASSERT_NE(inst.record("SAL/P_.DBF", "SP_03", "000002").at("SP_06").day(), 0);
+  st.con.when("MODIFICARE PERSOANA", {k::kDown, k::kDown, k::kDown, kCtrlY, k::kEnter});
+  st.con.when("", {k::kCtrlW});
+  st.con.when("Salvati ? ", {'D'});
+  st.play([&] { salEdit(st.s, 1, "02"); });
+  Value stored = inst.record("SAL/P_.DBF", "SP_03", "000002").at("SP_06");
+  EXPECT_TRUE(stored.isDate() && stored.day() == 0) << st.con.text();
+
+  st.goTo("SP_03", "000001");
+  bool refused = false;
+  st.con.when("MODIFICARE PERSOANA", {k::kDown, k::kDown, k::kDown, kCtrlY});
+  st.con.type("", "310226", {k::kEnter});
+  st.con.then("Data eronata", [&] { refused = true; });
+  st.con.when("", {k::kEsc});
+  st.con.when("", {k::kEsc});
+  st.play([&] { salEdit(st.s, 1, "02"); });
+  EXPECT_TRUE(refused) << st.con.text();
+  EXPECT_NE(inst.record("SAL/P_.DBF", "SP_03", "000001").at("SP_06").day(), 0);
+}
+
 TEST_F(RecordEditorTest, NomenclatureChecksNameWhatIsMissing) {
   Station& st = start();
   const std::vector<std::pair<const char*, const char*>> cases = {
