@@ -12,6 +12,7 @@
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/ui_state.h"
+#include "ui/window.h"
 
 namespace payora::ui {
 
@@ -77,8 +78,14 @@ bool outputListing(xbase::Session& s, const Listing& l, ListingDestination d) {
     call.top = 1;
     call.bottom = scr.maxRow() - 1;
     call.right = scr.maxCol();
+    // The window below goes quiet, so that the message line tells the viewer's keys.
+    WindowRef under = deactWindow(s, false, true);
     mesHlp(s, "Sageti, PgUp, PgDn - deplasare, ESC - revenire");
     editMemo(s, call);
+    if (under) {
+      uiState(s).current = under;
+      actWindow(s, under);
+    }
     return true;
   }
   os::SpoolResult r = os::spoolFile(path, l.title);
