@@ -14,6 +14,7 @@
 #include "ui/form_window.h"
 #include "ui/keys.h"
 #include "ui/messages.h"
+#include "ui/ui_state.h"
 #include "workspace/record_editor.h"
 #include "workspace/record_session.h"
 
@@ -68,6 +69,27 @@ bool holds(xbase::Session& s, dbf::Table& t, const engine::Component& c, const V
   return found;
 }
 
+// Keeps the message line as it is now and puts it back when the scope ends.
+class MessageLineKept {
+ public:
+  explicit MessageLineKept(xbase::Session& s) : console_(ui::uiState(s).console) {
+    if (!console_) return;
+    auto& scr = console_->screen();
+    row_ = scr.maxRow();
+    saved_ = scr.save({row_, 0, row_, scr.maxCol()});
+  }
+  ~MessageLineKept() {
+    if (console_ && !saved_.empty()) console_->screen().restore(row_, 0, saved_);
+  }
+  MessageLineKept(const MessageLineKept&) = delete;
+  MessageLineKept& operator=(const MessageLineKept&) = delete;
+
+ private:
+  term::Console* console_;
+  int row_ = 0;
+  term::ScreenImage saved_;
+};
+
 // VAL_DEL: true when no other registered payroll file holds the record's value of the
 // referenced component; otherwise the refusal is shown and false answered.
 bool valDel(xbase::Session& s, const EditedFile& f) {
@@ -82,6 +104,8 @@ bool valDel(xbase::Session& s, const EditedFile& f) {
   if (!rows || !rows->isArray()) return true;
   auto& areas = data::workAreas(s);
   data::Registry reg(s);
+  // The "Se verifica ..." lines go on the message line; what it said before comes back after.
+  MessageLineKept kept(s);
   int count = static_cast<int>(rows->items().size());
   for (int row = 1; row <= count; ++row) {
     std::string code = engine::rowCode(s, row);
