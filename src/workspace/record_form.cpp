@@ -2,10 +2,12 @@
 // its label, the ":" and the field at fixed offsets, in one column or two (or mixed, where wide
 // fields take the whole row), editable or only shown by the operation and the form flag.
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "core/description_mode.h"
 #include "data/registry.h"
+#include "platform/dbf/table.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/colours.h"
@@ -53,10 +55,26 @@ std::string titlePrefix(Operation op) {
   }
 }
 
-bool editable(xbase::Session& s, const engine::Component& c, char flag, Operation op) {
+// True when the component's field is one of the fields of the file's first index key (the
+// period and the person of a monthly file, not only the key's leading field).
+bool inFirstKey(const EditedFile& f, const engine::Component& c) {
+  if (!f.table || f.table->orderCount() < 1 || c.fieldPos <= 0) return false;
+  std::string key = xbase::upper(f.table->indexKey(1)), name = xbase::upper(c.fieldName());
+  auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+  for (std::size_t at = key.find(name); at != std::string::npos; at = key.find(name, at + 1)) {
+    std::size_t end = at + name.size();
+    if ((at == 0 || !word(key[at - 1])) && (end >= key.size() || !word(key[end]))) return true;
+  }
+  return false;
+}
+
+bool editable(xbase::Session& s, const EditedFile& f, const engine::Component& c, char flag,
+              Operation op) {
   if (op == Operation::kView || op == Operation::kDelete) return false;
   if (flag == 'X') return false;
-  if (op == Operation::kEdit && c.indexOrder > 0) return false;
+  // A change keeps the record's identity: changing the person of an attendance sheet or of a
+  // statement would move the record onto someone else's (or a second one for that person).
+  if (op == Operation::kEdit && (c.indexOrder > 0 || inFirstKey(f, c))) return false;
   if (c.type == 'F' && !core::optLoc(s, "$")) return false;
   return true;
 }
@@ -169,7 +187,7 @@ BuiltForm salGets(xbase::Session& s, const EditedFile& f, const FormLayout& layo
         });
     ui::FieldRef gf = ui::newField(row, col + kFieldOffset, c.varName(), picture, valid);
     gf->slot(ui::kCargoHint) = Value::character(xbase::rtrim(c.tg));
-    if (!editable(s, c, flag, op)) {
+    if (!editable(s, f, c, flag, op)) {
       gf->slot(ui::kCargoStatus) = Value::integer(ui::kStatusDisplay);
     } else {
       Value pick = fieldPickList(s, f, c);

@@ -18,6 +18,8 @@
 #include "platform/xbase/compiler.h"
 #include "record_fixture.h"
 #include "ui/browse_window.h"
+#include "ui/form_field.h"
+#include "ui/form_state.h"
 
 namespace payora::workspace {
 namespace {
@@ -747,6 +749,31 @@ TEST_F(RecordEditorTest, AFormTwoColumnsCannotHoldShowsWhatFits) {
     }
     station.reset();
   }
+}
+
+// A change cannot re-key a record: the person of a statement kept per month is part of its
+// key (period + person) and is only shown, while adding types it.
+TEST_F(RecordEditorTest, AChangeShowsEveryFieldOfTheKeyWithoutEditingIt) {
+  Station& st = start();
+  st.open("S_");
+  auto f = editedFile(st.s);
+  ASSERT_TRUE(f);
+  xbase::PrivateScope scope(st.s);
+  declareFormVariables(st.s, scope, *f);
+  FormLayout l = requireFormLayout(st.s, "S_", "02");
+  for (Operation op : {Operation::kEdit, Operation::kAdd}) {
+    BuiltForm form = salGets(st.s, *f, l, op, "x");
+    std::map<std::string, bool> editableField;
+    for (const auto& item : ui::formItems(*form.window))
+      if (ui::FieldRef gf = ui::fieldOf(item))
+        editableField[xbase::upper(gf->name)] =
+            !(gf->slot(ui::kCargoStatus).isNumber() &&
+              gf->slot(ui::kCargoStatus).num() == ui::kStatusDisplay);
+    ASSERT_TRUE(editableField.count("S_03"));
+    EXPECT_EQ(editableField["S_03"], op == Operation::kAdd);
+    EXPECT_TRUE(editableField["S_11"]);  // not a key field: editable in both
+  }
+  station.reset();
 }
 
 // The personnel file with a memo of remarks ("Observatii " and the person's code) whose form
