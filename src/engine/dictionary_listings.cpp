@@ -28,16 +28,6 @@ std::string pad(const std::string& t, int width) {
 
 const std::string kIndent(7, ' ');
 
-std::string fileTitle(xbase::Session& s) {
-  if (const Value* rows = s.variable("X_FISIERE"); rows && rows->isArray()) {
-    int row = currentRow(s);
-    if (row >= 1 && row <= static_cast<int>(rows->items().size()))
-      return xbase::alltrim(
-          core::rowText(rows->items()[static_cast<std::size_t>(row) - 1], core::kRowTitle));
-  }
-  return currentFileCode(s);
-}
-
 // The definitions of the current file's components, in code order.
 std::vector<Definition> fileDefinitions(xbase::Session& s) {
   std::vector<std::string> codes;
@@ -221,14 +211,14 @@ ui::Listing dictionaryListing(xbase::Session& s, DictionaryListing kind,
   switch (kind) {
     case DictionaryListing::Description:
       l.code = "CMPS" + file;
-      l.title = "Lista de cimpuri / " + fileTitle(s) + " / descriere completa";
+      l.title = "Lista de cimpuri / " + currentFileTitle(s) + " / descriere completa";
       l.columnTitles = {"Cimp   " + pad("Denumire", 30) + " " + pad("Tip", 19) +
                         " Lung Zec Cond.  Rubr./Nomencl. Stare"};
       for (const auto& d : defs) l.blocks.push_back(descriptionBlock(s, d));
       break;
     case DictionaryListing::Formulas:
       l.code = "CMPF" + file;
-      l.title = "Lista de cimpuri / " + fileTitle(s) + " / formule de calcul";
+      l.title = "Lista de cimpuri / " + currentFileTitle(s) + " / formule de calcul";
       l.columnTitles = {"Cimp   Denumire / " + pad("Conditia", 30) + " = Formula"};
       for (const auto& d : defs) l.blocks.push_back(formulasBlock(s, d));
       break;
@@ -237,7 +227,7 @@ ui::Listing dictionaryListing(xbase::Session& s, DictionaryListing kind,
       for (const auto& e : dictionaryExports(s, file))
         if (e.code == exportCode) title = e.title;
       l.code = "CMPE" + file + exportCode;
-      l.title = "Lista de cimpuri / " + fileTitle(s) + " / formule de export: " + title;
+      l.title = "Lista de cimpuri / " + currentFileTitle(s) + " / formule de export: " + title;
       l.columnTitles = {"Cimp   Denumire / Conditia", kIndent + "Nr. " + pad("Coloana", 30) + " " +
                                                           pad("Formula 1", 36) + " " + "Formula 2"};
       const auto titles = cmpeGetTitle(s, exportCode, false);

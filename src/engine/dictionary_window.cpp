@@ -258,16 +258,6 @@ bool cmpsChngFldn(xbase::Session& s, const std::string& code) {
 
 namespace {
 
-std::string fileTitle(xbase::Session& s) {
-  if (const Value* rows = s.variable("X_FISIERE"); rows && rows->isArray()) {
-    int row = currentRow(s);
-    if (row >= 1 && row <= static_cast<int>(rows->items().size()))
-      return xbase::alltrim(
-          core::rowText(rows->items()[static_cast<std::size_t>(row) - 1], core::kRowTitle));
-  }
-  return currentFileCode(s);
-}
-
 Value textColumn(xbase::Session& s, int area, const std::string& header,
                  std::function<std::string(dbf::Table&)> value, std::optional<int> order = {},
                  std::string filter = {}) {
@@ -437,7 +427,7 @@ bool opCmps(xbase::Session& s) {
       {"Esc-revenire", [] { return Value::logical(false); }, {}, {}},
   };
   auto& scr = ui::console(s).screen();
-  std::string title = "Cimpuri / " + fileTitle(s);
+  std::string title = "Cimpuri / " + currentFileTitle(s);
   auto bar = ui::newMenuBar(s, "", 1, 0, scr.maxCol(), title, Value::character("MENU"),
                             std::move(cmds), {1, 1});
   ui::setKeyIn(bar->exitKeys,

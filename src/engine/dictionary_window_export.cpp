@@ -8,6 +8,7 @@
 
 #include "data/access.h"
 #include "engine/component.h"
+#include "engine/dictionary_formula_window.h"
 #include "engine/dictionary_listings.h"
 #include "engine/dictionary_tables.h"
 #include "engine/dictionary_window.h"
@@ -63,22 +64,15 @@ std::string conditionMessage(xbase::Session& s, const std::string& cond) {
   return "";
 }
 
-enum class Purpose { View, Edit, Add, Delete };
-
 // The form "FORMULA EXPORT": true when the formula was saved or deleted.
 bool exportFormulaForm(xbase::Session& s, const Definition& d, const std::string& exportCode,
-                       FormulaValues f, Purpose purpose,
+                       FormulaValues f, FormulaPurpose purpose,
                        const std::vector<FormulaValues>& existing) {
   const int ei = exportIndex(exportCode);
-  std::string cond = ei < 0 ? std::string() : xbase::rtrim(d.exportCond[ei]);
-  int width = 30;
-  char condType = 'C';
-  if (!cond.empty())
-    if (auto c = readDefinition(s, cond)) {
-      width = std::clamp(c->width, 1, 30);
-      condType = c->type;
-    }
-  if (purpose == Purpose::Add && f.tipf.empty())
+  const FormulaCondition c = formulaCondition(s, ei < 0 ? std::string() : d.exportCond[ei]);
+  const std::string& cond = c.cond;
+  const int width = c.width;
+  if (purpose == FormulaPurpose::Add && f.tipf.empty())
     f.tipf =
         cond.empty() ? std::string(30, '~') : std::string(static_cast<std::size_t>(width), ' ');
   auto tipf = std::make_shared<Value>(
@@ -102,30 +96,11 @@ bool exportFormulaForm(xbase::Session& s, const Definition& d, const std::string
   const int left = (cols - inner - 2) / 2;
   const int height = shown + 2 + kFrameRows;
   const int top = std::max(1, (scr.maxRow() + 1 - height) / 2);
-  const char* prefix = purpose == Purpose::View   ? "VIZUALIZARE "
-                       : purpose == Purpose::Edit ? "MODIFICARE "
-                       : purpose == Purpose::Add  ? "ADAUGARE "
-                                                  : "STERGERE ";
-  const bool editing = purpose == Purpose::Edit || purpose == Purpose::Add;
+  const bool editing = purpose == FormulaPurpose::Edit || purpose == FormulaPurpose::Add;
 
   xbase::ArrayData items;
-  items.push_back(ui::textItem(1, 1, "Conditia:"));
-  std::string lead = cond.empty() ? std::string() : cond + " = ";
-  items.push_back(ui::textItem(1, 11, lead));
-  std::string comp = pad6(f.comp), fexp = xbase::padRight(exportCode, 2);
-  Value tipfValid = ui::validBlock([comp, fexp, existing](xbase::Session& s, const Value& v, bool) {
-    std::string key = xbase::padRight(xbase::rtrim(v.isText() ? v.text() : ""), 30);
-    bool taken = std::any_of(existing.begin(), existing.end(), [&](const FormulaValues& e) {
-      return pad6(e.comp) == comp && e.fexp == fexp && xbase::padRight(e.tipf, 30) == key;
-    });
-    return ui::qValid(s, !taken, "Formula EXISTENTA !");
-  });
-  ui::FieldRef tipfField = ui::newFieldOver(
-      *tipf, 1, 11 + static_cast<int>(lead.size()), "CMPE_TIPF",
-      std::string(static_cast<std::size_t>(width), condType == 'C' ? '!' : 'X'), tipfValid);
-  if (!(purpose == Purpose::Add && !cond.empty()))
-    tipfField->slot(ui::kCargoStatus) = Value::integer(ui::kStatusDisplay);
-  items.push_back(ui::item(tipfField));
+  const std::string fexp = xbase::padRight(exportCode, 2);
+  addConditionItems(items, c, *tipf, "CMPE_TIPF", purpose, pad6(f.comp), fexp, existing);
 
   const int titleWidth = 20;
   const int formulaCol = 4 + titleWidth + 2;
@@ -153,28 +128,10 @@ bool exportFormulaForm(xbase::Session& s, const Definition& d, const std::string
   }
 
   auto w = ui::newGetWindow(s, "", top, left, top + height - 1, left + inner + 1,
-                            std::string(prefix) + "FORMULA EXPORT", Value::character("GET"),
-                            Value::array(std::move(items)));
-  if (!editing) {
-    bool go = false;
-    w->onRun = [&](ui::Window&) {
-      if (purpose == Purpose::Delete) {
-        std::string answer = "N";
-        go = ui::mesQry(s, "Stergeti ? [D/N] : ", "DN", answer) && answer == "D";
-      } else {
-        ui::mesHlp(s, "ESC - revenire");
-        while (ui::qInkey(s, 0.0) != k::kEsc) ui::beepKey(s);
-      }
-      return Value::logical(true);
-    };
-    ui::popupWindow(s, w);
-    if (!go) return false;
-    OpResult r = deleteFormula(s, f);
-    if (!r.ok && !r.message.empty()) ui::mesErr(s, r.message, 0.0);
-    return r.ok;
-  }
-  bool saved = false;
-  w->formHook = [&](ui::Window&) {
+                            std::string(formulaTitlePrefix(purpose)) + "FORMULA EXPORT",
+                            Value::character("GET"), Value::array(std::move(items)));
+  if (!editing) return viewOrDeleteFormula(s, w, purpose, f);
+  return readFormulaForm(s, w, [&] {
     FormulaValues next = f;
     next.fexp = fexp;
     next.tipf = xbase::padRight(tipf->text(), 30);
@@ -183,16 +140,8 @@ bool exportFormulaForm(xbase::Session& s, const Definition& d, const std::string
       l1.push_back((*values)[static_cast<std::size_t>(i)].text());
       l2.push_back((*values)[static_cast<std::size_t>(kExportColumns + i)].text());
     }
-    OpResult r = saveExportFormula(s, next, l1, l2, purpose == Purpose::Add);
-    if (!r.ok) {
-      if (!r.message.empty()) ui::mesErr(s, r.message, 0.0);
-      return Value::logical(r.message.find("ABANDONATA") != std::string::npos);
-    }
-    saved = true;
-    return Value::logical(true);
-  };
-  ui::readForm(s, w);
-  return saved;
+    return saveExportFormula(s, next, l1, l2, purpose == FormulaPurpose::Add);
+  });
 }
 
 }  // namespace
@@ -201,74 +150,12 @@ void opCmpfExport(xbase::Session& s, const std::string& code, const std::string&
                   bool editable) {
   auto def = readDefinition(s, code);
   if (!def) return;
-  int current = 1;
-  for (;;) {
-    auto formulas =
-        std::make_shared<std::vector<FormulaValues>>(readExportFormulas(s, code, exportCode));
-    int n = static_cast<int>(formulas->size());
-    current = std::clamp(current, 1, std::max(n, 1));
-    auto& scr = ui::console(s).screen();
-    int top = std::min(scr.maxRow() - 8, 14);
-    auto column = [&](const std::string& header, int width, bool condition) {
-      return ui::newLColumn(
-          Value::character(xbase::padRight(header, width)),
-          ui::blockOf([formulas, width, condition](xbase::Session&, std::span<Value> a) {
-            int i = a.empty() || !a[0].isNumber() ? 0 : static_cast<int>(a[0].num());
-            std::string t;
-            if (i >= 1 && i <= static_cast<int>(formulas->size())) {
-              const auto& f = (*formulas)[static_cast<std::size_t>(i) - 1];
-              t = condition ? f.tipf : f.text;
-            }
-            return Value::character(xbase::padRight(t, width).substr(0, width));
-          }));
-    };
-    int textWidth = std::max(10, scr.maxCol() - 24);
-    std::vector<Value> columns = {column("   Conditia    ", 15, true),
-                                  column("Formula export", textWidth, false)};
-    auto w = ui::newListWindow(s, "", top, std::nullopt, scr.maxRow() - 2,
-                               "Formule de export " + exportCode + " " + xbase::rtrim(code),
-                               Value::character("FILE"), columns, {current, 1, n});
-    w->exitKeys.clear();
-    auto exit = [&](int key, const std::string& help, const char* what) {
-      ui::setKeyIn(w->exitKeys, ui::newKey(key, help, ui::yields(Value::character(what))));
-    };
-    exit(k::kEsc, "Esc        - Revenire", "Q");
-    exit(k::kTab, "Tab        - Revenire la descriere", "Q");
-    exit(k::kShiftTab, "", "Q");
-    exit(k::kEnter, "", "V");
-    exit(k::alt('V'), "Alt V      - Vizualizare formula", "V");
-    if (editable) {
-      exit(k::alt('M'), "Alt M      - Modificare formula", "M");
-      exit(k::alt('A'), "Alt A      - Adaugare formula", "A");
-      exit(k::alt('C'), "Alt C      - Copiere formula", "C");
-      exit(k::alt('S'), "Alt S      - Stergere formula", "S");
-    }
-    Value r = ui::popupWindow(s, w);
-    if (!w->selection.empty()) current = w->selection[0];
-    std::string what = r.isText() ? r.text() : "Q";
-    if (what == "Q") return;
-    bool any = n > 0 && current >= 1 && current <= n;
-    const FormulaValues* here = any ? &(*formulas)[static_cast<std::size_t>(current) - 1] : nullptr;
-    if (what != "A" && !here) {
-      ui::beepKey(s);
-      continue;
-    }
-    FormulaValues fresh;
-    fresh.comp = pad6(code);
-    fresh.fexp = xbase::padRight(exportCode, 2);
-    if (what == "V") {
-      exportFormulaForm(s, *def, exportCode, *here, Purpose::View, *formulas);
-    } else if (what == "M") {
-      exportFormulaForm(s, *def, exportCode, *here, Purpose::Edit, *formulas);
-    } else if (what == "A") {
-      if (exportFormulaForm(s, *def, exportCode, fresh, Purpose::Add, *formulas)) current = n + 1;
-    } else if (what == "C") {
-      fresh.text = here->text;
-      if (exportFormulaForm(s, *def, exportCode, fresh, Purpose::Add, *formulas)) current = n + 1;
-    } else if (what == "S") {
-      exportFormulaForm(s, *def, exportCode, *here, Purpose::Delete, *formulas);
-    }
-  }
+  runFormulaWindow(
+      s, code, exportCode, "Formule de export " + exportCode + " " + xbase::rtrim(code),
+      "Formula export", editable, [&] { return readExportFormulas(s, code, exportCode); },
+      [&](const FormulaValues& f, FormulaPurpose purpose, const std::vector<FormulaValues>& all) {
+        return exportFormulaForm(s, *def, exportCode, f, purpose, all);
+      });
 }
 
 bool runExportForm(xbase::Session& s, Definition& d, const std::string& exportCode, bool editable) {

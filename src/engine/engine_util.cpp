@@ -36,4 +36,14 @@ std::string rowCode(xbase::Session& s, int row) {
 
 std::string currentFileCode(xbase::Session& s) { return rowCode(s, 0); }
 
+std::string currentFileTitle(xbase::Session& s) {
+  if (const xbase::Value* all = s.variable("X_FISIERE"); all && all->isArray()) {
+    int row = currentRow(s);
+    if (row >= 1 && row <= static_cast<int>(all->items().size()))
+      return xbase::alltrim(
+          core::rowText(all->items()[static_cast<std::size_t>(row) - 1], core::kRowTitle));
+  }
+  return currentFileCode(s);
+}
+
 }  // namespace payora::engine

@@ -28,5 +28,7 @@ std::vector<std::string> catalogueCodes(xbase::Session& session);
 std::string rowCode(xbase::Session& session, int row = 0);
 std::string currentFileCode(xbase::Session& session);
 int currentRow(xbase::Session& session);
+// The title of the current catalogue row (trimmed); its code when the catalogue has none.
+std::string currentFileTitle(xbase::Session& session);
 
 }  // namespace payora::engine
