@@ -8,6 +8,7 @@
 
 #include "data/access.h"
 #include "data/frontend.h"
+#include "engine/borrowed_tables.h"
 #include "engine/calc_verbs.h"
 #include "engine/constants_window.h"
 #include "engine/dictionary_tables.h"
@@ -76,24 +77,17 @@ std::string calcPrefix(xbase::Session& s) {
 
 namespace {
 
-// Opens the registered aliases the call needs read-only, leaving the caller's open tables as
-// they were, and puts everything back on leaving. `ok` false when one is not registered or
-// could not be opened.
-class Borrow {
- public:
-  Borrow(xbase::Session& s, std::vector<std::string> aliases) : s_(s), keep_(data::workAreas(s)) {
-    for (const auto& a : aliases)
-      if (!tableAvailable(s, a)) return;
-    ok_ = data::useAlias(s, aliases, &saved_, "R");
-  }
-  ~Borrow() { data::closeAlias(s_, {}, &saved_); }
-  bool ok() const { return ok_; }
+bool allAvailable(xbase::Session& s, const std::vector<std::string>& aliases) {
+  return std::all_of(aliases.begin(), aliases.end(),
+                     [&](const std::string& a) { return tableAvailable(s, a); });
+}
 
- private:
-  xbase::Session& s_;
-  KeepArea keep_;
-  data::SaveList saved_;
-  bool ok_ = false;
+// The registered aliases the call needs, read-only; `ok` false when one is not registered or
+// could not be opened.
+class Borrow : public BorrowedTables {
+ public:
+  Borrow(xbase::Session& s, const std::vector<std::string>& aliases)
+      : BorrowedTables(s, aliases, "R", allAvailable(s, aliases)) {}
 };
 
 std::string codeText(const Value& code) { return xbase::rtrim(code.text()); }

@@ -7,6 +7,7 @@
 #include "core/payroll_catalogue.h"
 #include "data/access.h"
 #include "data/registry.h"
+#include "engine/borrowed_tables.h"
 #include "engine/dictionary_tables.h"
 #include "engine/engine_util.h"
 #include "engine/export_formula.h"
@@ -18,22 +19,6 @@ namespace payora::engine {
 using xbase::Value;
 
 namespace {
-
-// Opens the tables for the call (borrowing those already open) and puts everything back.
-class Borrowed {
- public:
-  Borrowed(xbase::Session& s, std::vector<std::string> aliases) : s_(s), keep_(data::workAreas(s)) {
-    ok_ = data::useAlias(s, aliases, &saved_);
-  }
-  ~Borrowed() { data::closeAlias(s_, {}, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  xbase::Session& s_;
-  KeepArea keep_;
-  data::SaveList saved_;
-  bool ok_ = false;
-};
 
 // Walks the records of `alias` (index order 1) whose key begins with `prefix`, leaving the
 // table's order and record as they were.
@@ -67,7 +52,7 @@ std::vector<DictionaryExport> dictionaryExports(xbase::Session& s, const std::st
         !std::filesystem::exists(dbf::resolveCase(dbf::withDefaultExt(reg.name(tfl), ".DBF")), ec))
       return out;
   }
-  Borrowed tables(s, {"tfl"});
+  BorrowedTables tables(s, {"tfl"});
   if (!tables.ok()) return out;
   const std::string file = xbase::padRight(xbase::upper(fileCode), 2);
   walkPrefix(s, "tfl", file + "7", [&](dbf::Table& t) {
@@ -107,7 +92,7 @@ std::vector<std::string> cmpeGetTitle(xbase::Session& s, const std::string& expo
                                       bool withType) {
   std::vector<std::string> titles(kExportColumns);
   const std::string file = xbase::padRight(xbase::upper(exportCode), 2);
-  Borrowed tables(s, {kCmpsAlias, kCmpfAlias});
+  BorrowedTables tables(s, {kCmpsAlias, kCmpfAlias});
   if (!tables.ok()) return titles;
   struct Comp {
     std::string code, title;
