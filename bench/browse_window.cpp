@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_pty.h"
 #include "data/access.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/term/terminal_console.h"
@@ -38,45 +39,6 @@ using namespace payora;
 using xbase::Value;
 
 constexpr int kRows = 43, kCols = 132, kRecords = 50000;
-
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave < 0) throw std::runtime_error("no pseudo-terminal slave");
-    winsize ws{};
-    ws.ws_row = kRows;
-    ws.ws_col = kCols;
-    ::ioctl(slave, TIOCSWINSZ, &ws);
-    std::fflush(stdout);
-    savedIn_ = ::dup(STDIN_FILENO);
-    savedOut_ = ::dup(STDOUT_FILENO);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::close(slave);
-    drain_ = std::thread([this] {
-      char buf[65536];
-      while (::read(master_, buf, sizeof buf) > 0) {
-      }
-    });
-  }
-  ~Pty() {
-    std::fflush(stdout);
-    ::dup2(savedIn_, STDIN_FILENO);
-    ::dup2(savedOut_, STDOUT_FILENO);
-    ::close(savedIn_);
-    ::close(savedOut_);
-    drain_.join();
-    ::close(master_);
-  }
-
- private:
-  int master_ = -1, savedIn_ = -1, savedOut_ = -1;
-  std::thread drain_;
-};
 
 // Containment, as the name filter of the forms reads a text.
 Value contains(xbase::Session&, std::span<Value> a) {
@@ -118,7 +80,7 @@ std::string makeTable(xbase::Session& s, const std::string& dir, bool shared) {
 }
 
 struct Browse {
-  Pty pty;
+  bench::Pty pty{kRows, kCols};
   std::string dir;
   xbase::Session session;
   std::unique_ptr<term::TerminalConsole> con;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_dictionary.h"
+#include "bench_installation.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
 #include "data/access.h"
@@ -45,18 +47,6 @@ using xbase::Value;
 namespace fs = std::filesystem;
 
 constexpr int kNumeric = 148;  // S_001..S_148, with S_00 (period) and S_03 (person): 150
-
-// The tests' frozen installation beside the build tree gives the system tables.
-std::string fixtureDir() {
-  if (const char* env = std::getenv("PAYORA_FIXTURE")) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path())
-    if (fs::is_directory(dir / "tests" / "fixtures" / "installation"))
-      return (dir / "tests" / "fixtures" / "installation").string();
-  return "tests/fixtures/installation";
-}
 
 std::string code(int i) {
   char c[8];
@@ -128,22 +118,16 @@ void text(char* at, int width, const std::string& v) {
 std::string install(int n) {
   fs::path dir = fs::temp_directory_path() /
                  ("payora-calc-run-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-  fs::remove_all(dir);
   const std::string d = dir.string();
   xbase::Session k;
-  xbase::registerStandardLibrary(k);
-  data::materialiseInstallation(k, fixtureDir(), d);
+  // The tests' frozen installation gives the system tables.
+  bench::installInto(k, bench::fixtureInstallation("PAYORA_FIXTURE"), dir);
   dbf::WorkAreas areas(k);
 
   // The dictionary.
-  dbf::WorkAreas::create(d + "/DEF/CMPS.DBF", engine::cmpsFields());
-  dbf::WorkAreas::create(d + "/DEF/CMPF.DBF", engine::cmpfFields());
-  areas.selectArea(1);
-  areas.use(d + "/DEF/CMPS.DBF", "c", dbf::ShareMode::Exclusive);
-  dbf::Table& c = *areas.current();
-  areas.selectArea(2);
-  areas.use(d + "/DEF/CMPF.DBF", "f", dbf::ShareMode::Exclusive);
-  dbf::Table& f = *areas.current();
+  auto dictionary = bench::createDictionary(areas, d + "/DEF");
+  dbf::Table& c = dictionary.cmps;
+  dbf::Table& f = dictionary.cmpf;
   auto component = [&](const std::string& k, const char* type, int width, int dec,
                        const std::string& init, const std::string& calc) {
     c.appendBlank();

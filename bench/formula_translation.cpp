@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dictionary.h"
 #include "core/payroll_catalogue.h"
 #include "data/access.h"
 #include "data/registry.h"
@@ -32,6 +33,7 @@ namespace data = payora::data;
 namespace dbf = payora::dbf;
 namespace engine = payora::engine;
 namespace xbase = payora::xbase;
+namespace bench = payora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -54,17 +56,12 @@ xbase::Value text(const std::string& s) { return xbase::Value::character(s); }
 
 // The dictionary tables with their indexes, in `dir`.
 void writeDictionary(const std::string& dir) {
-  dbf::WorkAreas::create(dir + "/CMPS.DBF", engine::cmpsFields());
-  dbf::WorkAreas::create(dir + "/CMPF.DBF", engine::cmpfFields());
   xbase::Session s;
   xbase::registerStandardLibrary(s);
   dbf::WorkAreas areas(s);
-  areas.selectArea(1);
-  areas.use(dir + "/CMPS.DBF", "cmps", dbf::ShareMode::Exclusive);
-  dbf::Table& cmps = *areas.current();
-  areas.selectArea(2);
-  areas.use(dir + "/CMPF.DBF", "cmpf", dbf::ShareMode::Exclusive);
-  dbf::Table& cmpf = *areas.current();
+  auto dictionary = bench::createDictionary(areas, dir);
+  dbf::Table& cmps = dictionary.cmps;
+  dbf::Table& cmpf = dictionary.cmpf;
   for (std::size_t f = 0; f < kFiles.size(); ++f) {
     const std::string& file = kFiles[f];
     const std::string& other = kFiles[(f + 1) % kFiles.size()];

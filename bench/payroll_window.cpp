@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_installation.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
 #include "data/access.h"
@@ -31,26 +32,11 @@ namespace fs = std::filesystem;
 
 constexpr int kEmployees = 10000;
 
-// The tests' fixed installation beside the build tree (PAYORA_SAMPLE overrides): its small
-// statement layout is what the figures were measured on, whatever the demo sample grows into.
-std::string sampleDir() {
-  if (const char* env = std::getenv("PAYORA_SAMPLE")) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path())
-    if (fs::is_directory(dir / "tests" / "fixtures" / "installation"))
-      return (dir / "tests" / "fixtures" / "installation").string();
-  return "tests/fixtures/installation";
-}
-
 // The sample installation with a statement of kEmployees records.
 std::string install() {
   fs::path dir = fs::temp_directory_path() / ("payora-salwin-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
   xbase::Session k;
-  xbase::registerStandardLibrary(k);
-  data::materialiseInstallation(k, sampleDir(), dir.string());
+  bench::installInto(k, bench::fixtureInstallation(), dir);
   dbf::WorkAreas areas(k);
   areas.use((dir / "SAL/S_.DBF").string(), "s_", dbf::ShareMode::Exclusive);
   dbf::Table& t = *areas.current();

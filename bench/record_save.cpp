@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_installation.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
 #include "data/access.h"
@@ -29,33 +30,18 @@ using namespace payora;
 using xbase::Value;
 namespace fs = std::filesystem;
 
-// The tests' fixed installation beside the build tree (PAYORA_SAMPLE overrides): its small
-// statement layout is what the figures were measured on, whatever the demo sample grows into.
-std::string sampleDir() {
-  if (const char* env = std::getenv("PAYORA_SAMPLE")) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path())
-    if (fs::is_directory(dir / "tests" / "fixtures" / "installation"))
-      return (dir / "tests" / "fixtures" / "installation").string();
-  return "tests/fixtures/installation";
-}
-
 // The sample installation with the personnel file as payroll file P_ and an edit form 02.
 std::string install() {
   fs::path dir = fs::temp_directory_path() / ("payora-record-save-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
   xbase::Session k;
-  xbase::registerStandardLibrary(k);
-  data::materialiseInstallation(k, sampleDir(), dir.string());
-  std::ifstream in(sampleDir() + "/FILES.tbl", std::ios::binary);
+  bench::installInto(k, bench::fixtureInstallation(), dir);
+  std::ifstream in(bench::fixtureInstallation() + "/FILES.tbl", std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   std::string text = ss.str();
   if (auto at = text.find("\nper |"); at != std::string::npos)
     text.erase(at + 1, text.find('\n', at + 1) - at);
-  data::materialiseTable(k, text, (dir / "FILES.DBF").string(), sampleDir());
+  data::materialiseTable(k, text, (dir / "FILES.DBF").string(), bench::fixtureInstallation());
   dbf::WorkAreas areas(k);
   areas.use((dir / "DEF/TFL.DBF").string(), "tfl", dbf::ShareMode::Exclusive);
   dbf::Table& t = *areas.current();

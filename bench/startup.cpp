@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_installation.h"
 #include "data/installation_text.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
@@ -32,18 +33,6 @@ namespace term = payora::term;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// The sample's text: PAYORA_SAMPLE, else sample/installation above the program's folder.
-std::string findSample() {
-  if (const char* env = std::getenv("PAYORA_SAMPLE")) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path())
-    if (fs::is_directory(dir / "sample" / "installation"))
-      return (dir / "sample" / "installation").string();
-  return "sample/installation";
-}
 
 // A console that notes when the program first waits for a key with nothing queued (the main
 // menu's wait) and then leaves the menu: Esc, and Enter on the exit question's " Da ".
@@ -92,7 +81,8 @@ int main(int argc, char** argv) {
       ownScratch ? fs::temp_directory_path() / ("payora-startup-" + std::to_string(::getpid()))
                  : fs::path(args[1]);
   fs::create_directories(scratch);
-  std::string sample = findSample();
+  // The sample's text: PAYORA_SAMPLE, else sample/installation above the program's folder.
+  std::string sample = payora::bench::findAbove("PAYORA_SAMPLE", "sample/installation");
 
   auto install = [&](const std::string& name, std::vector<double>& times) {
     std::string dir = (scratch / name).string();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_pty.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
 #include "platform/term/terminal_console.h"
@@ -32,57 +33,6 @@ using namespace payora;
 using xbase::Value;
 
 constexpr int kRows = 43, kCols = 132;
-
-// The process's standard input and output on a pseudo-terminal of kRows x kCols while it
-// lives; a thread reads (and counts) what the program sends to it.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave < 0) throw std::runtime_error("no pseudo-terminal slave");
-    winsize ws{};
-    ws.ws_row = kRows;
-    ws.ws_col = kCols;
-    ::ioctl(slave, TIOCSWINSZ, &ws);
-    std::fflush(stdout);
-    savedIn_ = ::dup(STDIN_FILENO);
-    savedOut_ = ::dup(STDOUT_FILENO);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::close(slave);
-    drain_ = std::thread([this] {
-      char buf[65536];
-      while (true) {
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) break;
-        bytes_ += static_cast<std::size_t>(n);
-      }
-    });
-  }
-  ~Pty() {
-    std::fflush(stdout);
-    ::dup2(savedIn_, STDIN_FILENO);
-    ::dup2(savedOut_, STDOUT_FILENO);
-    ::close(savedIn_);
-    ::close(savedOut_);
-    // With no slave left open the drain thread's read fails and it ends.
-    drain_.join();
-    ::close(master_);
-  }
-  // Key bytes as the terminal would send them.
-  void type(const std::string& bytes) {
-    [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-  }
-  std::size_t bytes() const { return bytes_; }
-
- private:
-  int master_ = -1, savedIn_ = -1, savedOut_ = -1;
-  std::thread drain_;
-  std::atomic<std::size_t> bytes_{0};
-};
 
 std::unique_ptr<term::TerminalConsole> openTerminal() {
   ::setenv("TERM", "xterm-256color", 1);
@@ -121,7 +71,7 @@ BENCHMARK(BM_PaintFullScreenBuffer);
 
 // Every cell differs from the previous picture, so every cell goes to the terminal.
 void BM_PaintFullScreenTerminal(benchmark::State& state) {
-  Pty pty;
+  bench::Pty pty(kRows, kCols);
   std::size_t sent = 0;
   {
     auto con = openTerminal();
@@ -158,7 +108,7 @@ BENCHMARK(BM_SaveRestoreFullScreen);
 // the background; each Right moves to the next menu, closing one pull-down and opening the
 // next, and the changed cells go to the terminal before the next key is read.
 void BM_MenuBarKeyToTerminal(benchmark::State& state) {
-  Pty pty;
+  bench::Pty pty(kRows, kCols);
   const int keys = 64;
   std::size_t sent = 0, pressed = 0;
   {
