@@ -27,6 +27,7 @@
 #include "platform/dbf/table_functions.h"
 #include "platform/xbase/lib/args.h"
 #include "ui/browse_functions.h"
+#include "ui/desk_functions.h"
 #include "ui/form_functions.h"
 #include "ui/menu_functions.h"
 #include "util/util_functions.h"
@@ -137,6 +138,8 @@ void registerCoreFunctions(Session& s) {
   ui::registerMenuFunctions(s);
   // Forms, their validators, filter tests and pick lists are reached by name from stored text.
   ui::registerFormFunctions(s);
+  // The calculator and the calendar that open over any screen.
+  ui::registerDeskFunctions(s);
   installParameterCalendar(s);
   // Formulas: the translation of component lists, the lookups and the formula services.
   engine::registerFormulaFunctions(s);

@@ -278,6 +278,12 @@ void fieldHelp(xbase::Session& s) {
       return;
     }
   }
+  if (f->editor.type() == 'D') {
+    if (auto calendar = s.findFunction("Q_CALENDAR")) {
+      calendar(s, {});
+      return;
+    }
+  }
   beepKey(s);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/term/keys.h"
 #include "ui/browse_window.h"
 #include "ui/colours.h"
+#include "ui/desk_functions.h"
 #include "ui/keys.h"
 #include "ui/menubar.h"
 #include "ui/menus.h"
@@ -203,6 +204,8 @@ void registerGlobalKeys(xbase::Session& s, std::function<SessionInfo()> info) {
                            xGetInfo(s, info());
                            return Value();
                          }));
+  // F9 and Shift F9: the calculator and the calendar over any screen.
+  registerDeskKeys(s);
 }
 
 void mainLoop(xbase::Session& s, const MenuContext& c, const std::string& title,
