@@ -11,6 +11,8 @@
 #include "data/installation_text.h"
 #include "data/session_end.h"
 #include "data/temp_dir.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/work_areas.h"
 #include "platform/xbase/lib/stdlib.h"
 #include "platform/xbase/session.h"
 
@@ -49,6 +51,22 @@ struct SampleInstallation {
     std::string base = sampleDir() + "/" + rel.substr(0, rel.find_last_of('/') + 1);
     if (rel.find('/') == std::string::npos) base = sampleDir();
     data::materialiseTable(s, text, dbf, base);
+  }
+  // Calls `fn` on each record of the data file `rel` (deleted ones too) until it answers false,
+  // read by an engine of its own as another program would read them.
+  template <class F>
+  void eachRecord(const std::string& rel, F fn) const {
+    xbase::Session k;
+    xbase::registerStandardLibrary(k);
+    k.settings.deleted = false;
+    dbf::WorkAreas areas(k);
+    if (!areas.use(path(rel), "look", dbf::ShareMode::Shared)) {
+      ADD_FAILURE() << "cannot open " << rel;
+      return;
+    }
+    dbf::Table& t = *areas.current();
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!fn(t)) break;
   }
 };
 

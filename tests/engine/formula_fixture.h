@@ -17,6 +17,7 @@
 #include "data/temp_dir.h"
 #include "engine/component.h"
 #include "engine/formula_functions.h"
+#include "engine/session_end.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/lib/stdlib.h"
@@ -116,14 +117,7 @@ class FormulaFixture : public ::testing::Test {
   xbase::Value eval(const std::string& text) { return xbase::evaluate(s, text); }
 
   // The message of the session end that `text` causes, "" when it does not end the session.
-  std::string endMessage(const std::string& text) {
-    try {
-      eval(text);
-    } catch (const xbase::SessionEnd& e) {
-      return e.message();
-    }
-    return "";
-  }
+  std::string endMessage(const std::string& text) { return sessionEndMessage(s, text); }
 
   // The records of a table as "code=amount" texts, deleted ones marked with "*".
   std::vector<std::string> records(int index) {

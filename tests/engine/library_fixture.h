@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/library_functions.h"
+#include "engine/session_end.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/stdlib.h"
@@ -39,14 +40,7 @@ class LibrarySession : public ::testing::Test {
   xbase::Value eval(const std::string& text) { return xbase::evaluate(s, text); }
 
   // The message of the session end that `text` causes, "" when it does not end the session.
-  std::string endMessage(const std::string& text) {
-    try {
-      eval(text);
-    } catch (const xbase::SessionEnd& e) {
-      return e.message();
-    }
-    return "";
-  }
+  std::string endMessage(const std::string& text) { return sessionEndMessage(s, text); }
 
   xbase::Session s;
 };

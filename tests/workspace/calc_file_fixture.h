@@ -125,13 +125,7 @@ struct CalcFileInstallation : SampleInstallation {
   // value as text (trimmed), with "*" for the deleted flag.
   std::vector<std::map<std::string, std::string>> records(const std::string& file) {
     std::vector<std::map<std::string, std::string>> out;
-    xbase::Session k;
-    xbase::registerStandardLibrary(k);
-    k.settings.deleted = false;
-    dbf::WorkAreas areas(k);
-    EXPECT_TRUE(areas.use(path(file), "look", dbf::ShareMode::Shared));
-    dbf::Table& t = *areas.current();
-    for (t.goTop(); !t.eof(); t.skip(1)) {
+    eachRecord(file, [&](dbf::Table& t) {
       auto& r = out.emplace_back();
       for (int p = 1; p <= t.fieldCount(); ++p) {
         xbase::Value v = t.getField(p);
@@ -141,7 +135,8 @@ struct CalcFileInstallation : SampleInstallation {
                                                    : "?";
       }
       r["*"] = t.deleted() ? "*" : "";
-    }
+      return true;
+    });
     return out;
   }
 };

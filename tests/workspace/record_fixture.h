@@ -110,18 +110,12 @@ struct RecordInstallation : SampleInstallation {
   std::map<std::string, xbase::Value> record(const std::string& file, const std::string& keyField,
                                              const std::string& key, bool* deleted = nullptr) {
     std::map<std::string, xbase::Value> out;
-    xbase::Session k;
-    xbase::registerStandardLibrary(k);
-    k.settings.deleted = false;
-    dbf::WorkAreas areas(k);
-    EXPECT_TRUE(areas.use(path(file), "look", dbf::ShareMode::Shared));
-    dbf::Table& t = *areas.current();
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-      if (xbase::rtrim(t.getField(t.fieldPos(keyField)).text()) != key) continue;
+    eachRecord(file, [&](dbf::Table& t) {
+      if (xbase::rtrim(t.getField(t.fieldPos(keyField)).text()) != key) return true;
       for (int p = 1; p <= t.fieldCount(); ++p) out[t.fields()[p - 1].name] = t.getField(p);
       if (deleted) *deleted = t.deleted();
-      break;
-    }
+      return false;
+    });
     return out;
   }
 };
