@@ -15,6 +15,7 @@
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/browse_column.h"
+#include "ui/calendar.h"
 #include "ui/form_filters.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -210,7 +211,11 @@ Value componentColumn(xbase::Session& s, const Component& c, const std::string& 
       spec.filterTest = [&s](const Value& v, const std::string& text) {
         return ui::fCar(s, v, text);
       };
-      spec.filterHelp = [&s](Value&) { ui::hDate(s); };
+      // The calendar types the chosen date as shown; a click on its month or year types only
+      // the beginning, which the prefix search keeps as the whole month or year.
+      spec.filterHelp = [&s](Value& column) {
+        ui::qHCalendar(s, std::nullopt, std::nullopt, ui::colFilterText(column), "aaaa.ll.zz");
+      };
       break;
     }
     default:
