@@ -10,6 +10,7 @@
 #include "ui/desk_functions.h"
 #include "ui/form_window.h"
 #include "ui/keys.h"
+#include "ui/memo_editor.h"
 #include "ui_fixture.h"
 
 namespace payora::ui {
@@ -168,6 +169,22 @@ TEST_F(CalculatorTest, ArrowsMoveTheWindowAndTheEdgesBeep) {
   // 22 rows stand above the message line of a 25-row screen.
   EXPECT_EQ(*cs.top, 2);
   EXPECT_EQ(*cs.left, 53);
+}
+
+TEST_F(CalculatorTest, AnEditorBeingEditedGetsTheNumberWithoutTrailingZeros) {
+  MemoEditCall c{5, 0, 12, 79, std::string("Nota"), "Total: "};
+  con.queueKeys({k::kEnd, k::f(9), '2', '5', '/', '2', k::kEnter, k::kCtrlW});
+  auto kept = editMemo(session, c);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, "Total: 12.5");
+}
+
+TEST_F(CalculatorTest, OverOtherWindowsEnterOnlyComputes) {
+  MemoEditCall c{5, 0, 12, 79, std::string("Nota"), "x"};
+  c.editable = false;
+  con.queueKeys({k::f(9), '2', '+', '3', k::kEnter, k::kEnter, k::kEsc, k::kEsc});
+  EXPECT_FALSE(editMemo(session, c));
+  EXPECT_DOUBLE_EQ(*calculatorSession(session).model.accumulator, 5);
 }
 
 class CalculatorFormTest : public CalculatorTest {
