@@ -776,6 +776,20 @@ TEST_F(RecordEditorTest, AChangeShowsEveryFieldOfTheKeyWithoutEditingIt) {
   station.reset();
 }
 
+// Appends a component with `fields` to the dictionary, as another program would.
+void appendComponent(RecordInstallation& inst,
+                     const std::vector<std::pair<const char*, Value>>& fields) {
+  xbase::Session k;
+  xbase::registerStandardLibrary(k);
+  dbf::WorkAreas areas(k);
+  ASSERT_TRUE(areas.use(inst.path("DEF/CMPS.DBF"), "cmps", dbf::ShareMode::Exclusive));
+  dbf::Table& t = *areas.current();
+  ASSERT_TRUE(t.attachIndex(inst.path("DEF/CMPS.NTX")));
+  ASSERT_TRUE(t.appendBlank());
+  for (const auto& [name, value] : fields) t.putField(t.fieldPos(name), value);
+  t.commit();
+}
+
 // The personnel file with a memo of remarks ("Observatii " and the person's code) whose form
 // flags are `flags`.
 void addRemarks(RecordInstallation& inst, const std::string& flags) {
@@ -791,22 +805,14 @@ void addRemarks(RecordInstallation& inst, const std::string& flags) {
     }
     text = out;
   });
-  xbase::Session k;
-  xbase::registerStandardLibrary(k);
-  dbf::WorkAreas areas(k);
-  ASSERT_TRUE(areas.use(inst.path("DEF/CMPS.DBF"), "cmps", dbf::ShareMode::Exclusive));
-  dbf::Table& t = *areas.current();
-  ASSERT_TRUE(t.attachIndex(inst.path("DEF/CMPS.NTX")));
-  ASSERT_TRUE(t.appendBlank());
-  t.putField(t.fieldPos("COMP"), Value::character("P_10"));
-  t.putField(t.fieldPos("DENUM"), Value::character("Observatii"));
-  t.putField(t.fieldPos("TIP"), Value::character("M"));
-  t.putField(t.fieldPos("LGE"), Value::number(10, 3, 0));
-  t.putField(t.fieldPos("LGZ"), Value::number(5, 2, 0));
-  t.putField(t.fieldPos("FG"), Value::character(flags));
-  t.putField(t.fieldPos("TG"), Value::character("Observatii"));
-  t.putField(t.fieldPos("DESCH"), Value::logical(true));
-  t.commit();
+  appendComponent(inst, {{"COMP", Value::character("P_10")},
+                         {"DENUM", Value::character("Observatii")},
+                         {"TIP", Value::character("M")},
+                         {"LGE", Value::number(10, 3, 0)},
+                         {"LGZ", Value::number(5, 2, 0)},
+                         {"FG", Value::character(flags)},
+                         {"TG", Value::character("Observatii")},
+                         {"DESCH", Value::logical(true)}});
 }
 
 TEST_F(RecordEditorTest, AMemoIsShownBelowTheFormAndKeptByAChange) {
@@ -933,22 +939,12 @@ TEST_F(RecordEditorTest, F10OffersTheReadOnlyOperationsOfTheRecord) {
 }
 
 TEST_F(RecordEditorTest, AComponentWithoutAFieldIsNamed) {
-  {
-    // A component the data file was never rebuilt for.
-    xbase::Session k;
-    xbase::registerStandardLibrary(k);
-    dbf::WorkAreas areas(k);
-    ASSERT_TRUE(areas.use(inst.path("DEF/CMPS.DBF"), "cmps", dbf::ShareMode::Exclusive));
-    dbf::Table& t = *areas.current();
-    ASSERT_TRUE(t.attachIndex(inst.path("DEF/CMPS.NTX")));
-    ASSERT_TRUE(t.appendBlank());
-    t.putField(t.fieldPos("COMP"), Value::character("P_99"));
-    t.putField(t.fieldPos("DENUM"), Value::character("Lipsa"));
-    t.putField(t.fieldPos("TIP"), Value::character("C"));
-    t.putField(t.fieldPos("LGE"), Value::number(5, 3, 0));
-    t.putField(t.fieldPos("DESCH"), Value::logical(true));
-    t.commit();
-  }
+  // A component the data file was never rebuilt for.
+  ASSERT_NO_FATAL_FAILURE(appendComponent(inst, {{"COMP", Value::character("P_99")},
+                                                 {"DENUM", Value::character("Lipsa")},
+                                                 {"TIP", Value::character("C")},
+                                                 {"LGE", Value::number(5, 3, 0)},
+                                                 {"DESCH", Value::logical(true)}}));
   Station& st = start();
   st.goTo("SP_03", "000001");
   auto f = editedFile(st.s);
