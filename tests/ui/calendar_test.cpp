@@ -160,8 +160,10 @@ TEST_F(CalendarFormTest, F1InADateFieldHandsTheChosenDateBack) {
 TEST_F(CalendarFormTest, APickListTypesTheDateInTheCallersFormat) {
   session.assign("PER", Value::character("2027.01.31"));
   auto f = newField(0, 0, "PER");
+  // As stored text calls it: Q_HCALENDAR(row, col, text, format).
   f->slot(kCargoPickList) = actionBlock([](xbase::Session& s) {
-    return Value::logical(qHCalendar(s, 0, 0, s.variable("PER")->text(), "aaaa.ll.zz"));
+    std::vector<Value> args{Value(), Value(), *s.variable("PER"), Value::character("aaaa.ll.zz")};
+    return s.findFunction("Q_HCALENDAR")(s, args);
   });
   auto w = form(f);
   con.queueKeys({k::kF1, k::kPgDn, k::kEnter, k::kEnter});
