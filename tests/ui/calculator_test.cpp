@@ -112,6 +112,21 @@ TEST_F(CalculatorTest, DivisionByZeroIsToldAndTheAccumulatorKept) {
   attachConsole(session, &con);
 }
 
+TEST_F(CalculatorTest, TheDisplayShowsTheAccumulatorWithItsOperatorAndTheInput) {
+  ::payora::testing::PlayedConsole played(25, 80);
+  attachConsole(session, &played);
+  played.type("", "12.5*3");
+  played.then("", [&] {
+    // The window stands at row 0, columns 53-79; the display's lines are rows 2 and 3.
+    EXPECT_EQ(played.rowText(2).substr(55, 23), "           12.500000 * ");
+    EXPECT_EQ(played.rowText(3).substr(55, 23), std::string(22, ' ') + "3");
+  });
+  played.when("", {k::kEsc});
+  qCalculator(session);
+  EXPECT_TRUE(played.unmet.empty()) << (played.unmet.empty() ? "" : played.unmet[0]);
+  attachConsole(session, &con);
+}
+
 TEST_F(CalculatorTest, ADigitAfterAResultBeepsAndTheResultStays) {
   con.queueText("200%15");
   con.queueKeys({k::kEnter, '7', k::kEsc});
