@@ -20,6 +20,7 @@
 #include "data/frontend.h"
 #include "data/registry.h"
 #include "data/temp_dir.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 #include "engine/component.h"
 #include "platform/dbf/work_areas.h"
@@ -31,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using e2e::run;
 
 // The program in the description-editing mode ("$" after the folder).
 struct Pane : e2e::TmuxPane {
@@ -50,34 +50,14 @@ std::string readStatement(const std::string& folder, const std::string& fields) 
       "print(','.join(t.field_names))\n"
       "for r in t.records: print('|'.join(str(r.get(f)) for f in '" +
       fields + "'.split(',')))\n";
-  std::string path = folder + "/read_statement.py";
-  std::ofstream(path) << script;
-  int status = -1;
-  std::string out = run("/usr/bin/python3 " + path + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  return out;
+  return e2e::runPython(folder + "/read_statement.py", script);
 }
 
 const char* kOldFields =
     "SS_,SS_00,SS_03,SS_031,SS_10,SS_11,SS_12,SS_20,SS_21,SS_22,SS_30,SS_31,SS_32,SS_33,SS_34,"
     "SS_35,SS_40,SS_Z1,NB_UPD";
 
-class DictionaryE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
-      GTEST_SKIP() << "python3-dbfread is not installed";
-    int status = -1;
-    std::string out =
-        run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' init '" + folder() +
-                "' --sample '" + PAYORA_SOURCE_DIR + "/tests/fixtures/installation' 2>&1",
-            &status);
-    ASSERT_EQ(status, 0) << out;
-  }
-  std::string folder() { return dir.path() + "/inst"; }
-  testing::TempDir dir;
-};
+class DictionaryE2E : public e2e::InstalledSample<::testing::Test> {};
 
 TEST_F(DictionaryE2E, AClerkAddsAComponentWithAFormulaAndTheFileKeepsEveryValue) {
   std::string before = readStatement(folder(), kOldFields);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/spine_fixture.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 
 namespace payora {
@@ -154,15 +155,12 @@ class Pane : public e2e::TmuxPane {
   }
 };
 
-struct Size {
-  int cols, rows;
-};
-void PrintTo(const Size& size, std::ostream* os) { *os << size.cols << "x" << size.rows; }
+using e2e::Size;
 
 class InterfaceE2E : public ::testing::TestWithParam<Size> {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+    if (!e2e::haveTmux()) GTEST_SKIP() << "no tmux";
   }
   // Esc, then " Da ": the program ends with 0 and the terminal is as before. (A terminal that
   // was resized meanwhile may have pushed lines of the program's screen into its history, which
@@ -294,7 +292,7 @@ TEST_P(InterfaceE2E, ResizedTerminalKeepsTheScreen) {
 // Killed from outside, the program still gives the terminal back: no mouse reports, the
 // cursor shown, the screen it found.
 TEST(InterfaceE2EKill, TerminatedProgramGivesTheTerminalBack) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  if (!e2e::haveTmux()) GTEST_SKIP() << "no tmux";
   SampleInstallation inst;
   Pane pane(inst.path(), 80, 25);
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();

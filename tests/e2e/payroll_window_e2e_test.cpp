@@ -10,12 +10,12 @@
 #include <string>
 
 #include "data/temp_dir.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 
 namespace payora {
 namespace {
 
-using e2e::run;
 
 struct Pane : e2e::TmuxPane {
   Pane(const std::string& folder, int cols, int rows)
@@ -30,35 +30,12 @@ std::string readEvents(const std::string& folder) {
       folder +
       "/SYS/HLOG.DBF'):\n"
       "    print('%s|%s|%s|%s|%s' % (r['SC01'], r['SD01'], r['SD02'], r['SC03'], r['SD03']))\n";
-  std::string path = folder + "/read_events.py";
-  std::ofstream(path) << script;
-  int status = -1;
-  std::string out = run("/usr/bin/python3 " + path + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  return out;
+  return e2e::runPython(folder + "/read_events.py", script);
 }
 
-struct Size {
-  int cols, rows;
-};
-void PrintTo(const Size& size, std::ostream* os) { *os << size.cols << "x" << size.rows; }
+using e2e::Size;
 
-class PayrollWindowE2E : public ::testing::TestWithParam<Size> {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
-      GTEST_SKIP() << "python3-dbfread is not installed";
-    int status = -1;
-    std::string out =
-        run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' init '" + folder() +
-                "' --sample '" + PAYORA_SOURCE_DIR + "/tests/fixtures/installation' 2>&1",
-            &status);
-    ASSERT_EQ(status, 0) << out;
-  }
-  std::string folder() { return dir.path() + "/inst"; }
-  testing::TempDir dir;
-};
+class PayrollWindowE2E : public e2e::InstalledSample<::testing::TestWithParam<e2e::Size>> {};
 
 TEST_P(PayrollWindowE2E, AClerkWorksThePersonnelFileAndRunsTheStatementsCheck) {
   Size size = GetParam();

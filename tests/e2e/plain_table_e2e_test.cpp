@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "data/temp_dir.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 
 namespace payora {
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using e2e::run;
 
 struct Pane : e2e::TmuxPane {
   Pane(const std::string& folder, int cols, int rows)
@@ -37,35 +37,12 @@ std::string readPeriods(const std::string& folder) {
       "for r in t.records: print('%s|%s|%s|%s' % (r['SL_00'], r['SL_01'], r['SL_08'], "
       "r['NB_UPD']))\n"
       "for r in t.deleted: print('deleted %s' % r['SL_00'])\n";
-  std::string path = folder + "/read_periods.py";
-  std::ofstream(path) << script;
-  int status = -1;
-  std::string out = run("/usr/bin/python3 " + path + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  return out;
+  return e2e::runPython(folder + "/read_periods.py", script);
 }
 
-struct Size {
-  int cols, rows;
-};
-void PrintTo(const Size& size, std::ostream* os) { *os << size.cols << "x" << size.rows; }
+using e2e::Size;
 
-class PlainTableE2E : public ::testing::TestWithParam<Size> {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
-      GTEST_SKIP() << "python3-dbfread is not installed";
-    int status = -1;
-    std::string out =
-        run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' init '" + folder() +
-                "' --sample '" + PAYORA_SOURCE_DIR + "/tests/fixtures/installation' 2>&1",
-            &status);
-    ASSERT_EQ(status, 0) << out;
-  }
-  std::string folder() { return dir.path() + "/inst"; }
-  testing::TempDir dir;
-};
+class PlainTableE2E : public e2e::InstalledSample<::testing::TestWithParam<e2e::Size>> {};
 
 TEST_P(PlainTableE2E, AClerkAddsAPeriodSearchesAndFiltersAndTheTableHoldsIt) {
   std::string before = readPeriods(folder());
@@ -142,9 +119,8 @@ TEST_P(PlainTableE2E, AClerkAddsAPeriodSearchesAndFiltersAndTheTableHoldsIt) {
   EXPECT_EQ(after, before + "2027.01|Ianuarie 2027|2027-01-31|1\n");
   // The index still agrees with the table.
   int status = -1;
-  std::string check = run(std::string("'") + PAYORA_BINARY_DIR + "/payora-admin' check '" +
-                              folder() + "/SAL/L_.DBF' '" + folder() + "/SAL/L_.NTX' 2>&1",
-                          &status);
+  std::string check =
+      e2e::admin("check '" + folder() + "/SAL/L_.DBF' '" + folder() + "/SAL/L_.NTX'", &status);
   EXPECT_EQ(status, 0) << check;
 }
 

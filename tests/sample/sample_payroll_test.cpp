@@ -16,62 +16,24 @@
 #include <vector>
 
 #include "data/temp_dir.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 
 namespace payora {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::run;
+using e2e::admin;
+using e2e::haveDbfread;
+using e2e::readTable;
+using e2e::Row;
 
 const std::string kSample = std::string(PAYORA_SOURCE_DIR) + "/sample/installation";
-
-std::string admin(const std::string& args, int* status) {
-  return run("'" + std::string(PAYORA_BINARY_DIR) + "/payora-admin' " + args + " 2>&1", status);
-}
 
 void adminOk(const std::string& args) {
   int status = -1;
   std::string out = admin(args, &status);
   ASSERT_EQ(status, 0) << args << "\n" << out;
-}
-
-bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
-
-// One table as python3-dbfread reads it: a row per record, each field by name (all of them, or
-// those of the comma-separated `fields`), values as Python prints them (numbers without
-// decimals for whole amounts, dates as aaaa-ll-zz).
-using Row = std::map<std::string, std::string>;
-std::vector<Row> readTable(const std::string& file, const std::string& fields = "") {
-  std::string script = file + ".py";
-  std::ofstream(script) << "import dbfread\n"
-                           "t = dbfread.DBF('"
-                        << file
-                        << "', load=True, char_decode_errors='replace')\n"
-                           "only = [f for f in '"
-                        << fields
-                        << "'.split(',') if f]\n"
-                           "for r in t.records:\n"
-                           "    print('\\t'.join('%s=%s' % (k, str(v).strip()) for k, v in "
-                           "r.items() if not only or k in only))\n";
-  int status = -1;
-  std::string out = run("/usr/bin/python3 '" + script + "' 2>&1", &status);
-  fs::remove(script);
-  EXPECT_EQ(status, 0) << out;
-  std::vector<Row> rows;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    Row r;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, '\t')) {
-      auto eq = cell.find('=');
-      if (eq != std::string::npos) r[cell.substr(0, eq)] = cell.substr(eq + 1);
-    }
-    rows.push_back(r);
-  }
-  return rows;
 }
 
 // The statement records by period + person code.
@@ -310,15 +272,13 @@ TEST_F(SamplePayroll, EveryTableReadsWithAnIndependentReader) {
     std::string ext = e.path().extension().string();
     if (ext != ".DBF" && ext != ".dbf") continue;
     tables.insert(e.path().filename().string());
-    std::string script = f + "/read.py";
-    std::ofstream(script) << "import dbfread\n"
-                             "t = dbfread.DBF('"
-                          << e.path().string()
-                          << "', load=True, char_decode_errors='replace')\n"
-                             "print(len(t.records))\n";
-    int status = -1;
-    std::string out = run("/usr/bin/python3 '" + script + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << e.path() << "\n" << out;
+    SCOPED_TRACE(e.path().string());
+    e2e::runPython(f + "/read.py",
+                   "import dbfread\n"
+                   "t = dbfread.DBF('" +
+                       e.path().string() +
+                       "', load=True, char_decode_errors='replace')\n"
+                       "print(len(t.records))\n");
   }
   for (const char* t : {"FILES.DBF", "STARE.DBF", "L_.DBF", "P_.DBF", "T1.DBF", "T4.DBF", "S_.DBF",
                         "CMPS.DBF", "CMPF.DBF", "TFL.DBF", "CF.DBF", "FUNI.DBF", "HLOG.DBF"})
