@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/access.h"
+#include "engine/dictionary_tables.h"
 #include "engine/engine_util.h"
 #include "platform/xbase/session.h"
 
@@ -26,6 +27,9 @@ class BorrowedTables {
   BorrowedTables& operator=(const BorrowedTables&) = delete;
 
   bool ok() const { return ok_; }
+  // The open table of `alias` (one of those borrowed).
+  dbf::Table& operator[](const char* alias) { return *openTable(s_, alias); }
+  void select(const char* alias) { data::workAreas(s_).selectAlias(alias); }
 
  private:
   xbase::Session& s_;

@@ -5,6 +5,7 @@
 
 #include "data/access.h"
 #include "data/event_log.h"
+#include "engine/borrowed_tables.h"
 #include "engine/dictionary_tables.h"
 #include "engine/engine_util.h"
 #include "platform/dbf/table.h"
@@ -19,22 +20,10 @@ namespace {
 
 bool same(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
-// Opens `cf` and `funi` for the change (when the window has not) and gives them back as found.
-class Tables {
+// `cf` and `funi` for the change (opened when the window has not) given back as found.
+class Tables : public BorrowedTables {
  public:
-  explicit Tables(xbase::Session& s) : s_(s), keep_(data::workAreas(s)) {
-    ok_ = data::useAlias(s, std::vector<std::string>{kCfAlias, kFuniAlias}, &saved_);
-  }
-  ~Tables() { data::closeAlias(s_, {}, &saved_); }
-  bool ok() const { return ok_; }
-  dbf::Table& operator[](const char* alias) { return *openTable(s_, alias); }
-  void select(const char* alias) { data::workAreas(s_).selectAlias(alias); }
-
- private:
-  xbase::Session& s_;
-  KeepArea keep_;
-  data::SaveList saved_;
-  bool ok_ = false;
+  explicit Tables(xbase::Session& s) : BorrowedTables(s, {kCfAlias, kFuniAlias}) {}
 };
 
 // The event-log bracket of one change.

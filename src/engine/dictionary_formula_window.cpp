@@ -48,6 +48,13 @@ FormulaCondition formulaCondition(xbase::Session& s, const std::string& condCode
   return c;
 }
 
+Value conditionValue(const FormulaCondition& c, FormulaValues& f, FormulaPurpose purpose) {
+  const auto width = static_cast<std::size_t>(c.width);
+  if (purpose == FormulaPurpose::Add && f.tipf.empty())
+    f.tipf = c.cond.empty() ? std::string(30, '~') : std::string(width, ' ');
+  return Value::character(xbase::padRight(f.tipf, c.width).substr(0, width));
+}
+
 void addConditionItems(xbase::ArrayData& items, const FormulaCondition& c, Value& tipf,
                        const char* fieldId, FormulaPurpose purpose, const std::string& comp,
                        const std::string& fexp, const std::vector<FormulaValues>& existing) {

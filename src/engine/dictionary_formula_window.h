@@ -29,6 +29,10 @@ struct FormulaCondition {
 };
 FormulaCondition formulaCondition(xbase::Session& session, const std::string& condCode);
 
+// The condition value as the form starts it, `f`'s cut to the width; a formula being added
+// starts from blanks under a condition component, else from the catch-all "~" (set in `f`).
+xbase::Value conditionValue(const FormulaCondition& c, FormulaValues& f, FormulaPurpose purpose);
+
 // Adds "Conditia:", the condition component and the condition value's field `fieldId` over
 // `tipf` at row 1. The value is refused when `existing` has a formula of `comp`/`fexp` with it;
 // only a formula being added under a condition component may change it.

@@ -4,6 +4,7 @@
 #include "data/event_log.h"
 #include "data/frontend.h"
 #include "data/registry.h"
+#include "engine/borrowed_tables.h"
 #include "engine/data_structure.h"
 #include "engine/dictionary_tables.h"
 #include "engine/engine_util.h"
@@ -32,22 +33,11 @@ RubricLookup& rubrics(xbase::Session& s) {
 std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
 
 // The dictionary tables opened for one operation and left as they were found.
-class Tables {
+class Tables : public BorrowedTables {
  public:
-  explicit Tables(xbase::Session& s, std::vector<std::string> aliases = {"cmps", "cmpf", "tfl"})
-      : s_(s), keep_(data::workAreas(s)) {
-    ok_ = data::useAlias(s, aliases, &saved_);
-  }
-  ~Tables() { data::closeAlias(s_, {}, &saved_); }
-  bool ok() const { return ok_; }
-  dbf::Table& operator[](const char* alias) { return *openTable(s_, alias); }
-  void select(const char* alias) { data::workAreas(s_).selectAlias(alias); }
-
- private:
-  xbase::Session& s_;
-  KeepArea keep_;
-  data::SaveList saved_;
-  bool ok_ = false;
+  explicit Tables(xbase::Session& s,
+                  const std::vector<std::string>& aliases = {"cmps", "cmpf", "tfl"})
+      : BorrowedTables(s, aliases) {}
 };
 
 // The event-log bracket of one change: the log lock and the start entry, then the end entry.

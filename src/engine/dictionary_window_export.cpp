@@ -70,13 +70,7 @@ bool exportFormulaForm(xbase::Session& s, const Definition& d, const std::string
                        const std::vector<FormulaValues>& existing) {
   const int ei = exportIndex(exportCode);
   const FormulaCondition c = formulaCondition(s, ei < 0 ? std::string() : d.exportCond[ei]);
-  const std::string& cond = c.cond;
-  const int width = c.width;
-  if (purpose == FormulaPurpose::Add && f.tipf.empty())
-    f.tipf =
-        cond.empty() ? std::string(30, '~') : std::string(static_cast<std::size_t>(width), ' ');
-  auto tipf = std::make_shared<Value>(
-      Value::character(xbase::padRight(f.tipf, width).substr(0, static_cast<std::size_t>(width))));
+  auto tipf = std::make_shared<Value>(conditionValue(c, f, purpose));
   // The two column lists as the form edits them.
   auto list1 = cmpeGetOper(s, f.text, 1), list2 = cmpeGetOper(s, f.text, 2);
   auto values = std::make_shared<std::vector<Value>>();

@@ -38,13 +38,7 @@ bool formulaForm(xbase::Session& s, const Definition& d, FormulaValues f, Formul
                  const std::vector<FormulaValues>& existing) {
   // The condition component and its width decide the condition value's picture.
   const FormulaCondition c = formulaCondition(s, d.cond);
-  const std::string& cond = c.cond;
-  const int width = c.width;
-  if (purpose == FormulaPurpose::Add && f.tipf.empty())
-    f.tipf =
-        cond.empty() ? std::string(30, '~') : std::string(static_cast<std::size_t>(width), ' ');
-  auto tipf = std::make_shared<Value>(
-      Value::character(xbase::padRight(f.tipf, width).substr(0, static_cast<std::size_t>(width))));
+  auto tipf = std::make_shared<Value>(conditionValue(c, f, purpose));
   auto text = std::make_shared<Value>(Value::character(xbase::padRight(f.text, kFcalcWidth)));
 
   auto& scr = ui::console(s).screen();
