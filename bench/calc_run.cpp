@@ -274,6 +274,17 @@ struct Run {
   ~Run() { data::workAreas(s).closeAll(); }
 };
 
+// A run of 10,000 records with the component variables declared, on the first record.
+struct RecordRun : Run {
+  xbase::PrivateScope scope{s};
+  dbf::Table& t;
+
+  RecordRun() : Run(10000), t(*file->table) {
+    workspace::declareFormVariables(s, scope, *file);
+    t.goTop();
+  }
+};
+
 double peakMB() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
@@ -307,11 +318,8 @@ BENCHMARK(BM_WholeFileRun)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond
 
 // Reading: every record into the component variables.
 void BM_ReadRecord(benchmark::State& state) {
-  Run run(10000);
-  xbase::PrivateScope scope(run.s);
-  workspace::declareFormVariables(run.s, scope, *run.file);
-  dbf::Table& t = *run.file->table;
-  t.goTop();
+  RecordRun run;
+  dbf::Table& t = run.t;
   for (auto _ : state) {
     if (t.eof()) t.goTop();
     workspace::salRead(run.s, *run.file);
@@ -324,11 +332,7 @@ BENCHMARK(BM_ReadRecord)->Unit(benchmark::kMicrosecond);
 // Evaluating: the 148 formulas of one record (lookups and scale included), nothing read or
 // written.
 void BM_EvaluateRecord(benchmark::State& state) {
-  Run run(10000);
-  xbase::PrivateScope scope(run.s);
-  workspace::declareFormVariables(run.s, scope, *run.file);
-  dbf::Table& t = *run.file->table;
-  t.goTop();
+  RecordRun run;
   workspace::salRead(run.s, *run.file);
   // As in a run: the scale is read once.
   engine::ConstantsSnapshot constants(run.s);
@@ -344,11 +348,8 @@ BENCHMARK(BM_EvaluateRecord)->Unit(benchmark::kMicrosecond);
 
 // Writing: a record whose 148 computed fields all changed, stored and committed.
 void BM_WriteRecord(benchmark::State& state) {
-  Run run(10000);
-  xbase::PrivateScope scope(run.s);
-  workspace::declareFormVariables(run.s, scope, *run.file);
-  dbf::Table& t = *run.file->table;
-  t.goTop();
+  RecordRun run;
+  dbf::Table& t = run.t;
   int pass = 0;
   for (auto _ : state) {
     state.PauseTiming();
