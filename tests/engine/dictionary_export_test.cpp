@@ -44,12 +44,7 @@ class DictionaryExportTest : public ::testing::Test {
     });
     // The list files go to the installation's temporary folder.
     s.declarePublic("FIL_TMP", Value());
-    data::Registry reg(s);
-    data::RegistryEntry e;
-    e.folder = inst.path("SYS") + "/";
-    e.name = e.folder + "TMP";
-    e.indexFiles.assign(data::kIndexSlots, "");
-    reg.setIndex("tmp", reg.append(e));
+    registerSysTable("tmp", "TMP");
 
     inst.add({.code = "S_01", .name = "Tip contract", .type = 'C', .width = 3});
     inst.add({.code = "S_10",
@@ -119,6 +114,21 @@ class DictionaryExportTest : public ::testing::Test {
     for (const auto& b : l.blocks)
       for (const auto& line : b) out.push_back(xbase::rtrim(line));
     return out;
+  }
+
+  // Registers the table `name` of the installation's SYS folder as `alias`, with the index
+  // `name`.NTX on `key` when there is one.
+  void registerSysTable(const char* alias, const std::string& name, const std::string& key = "") {
+    data::Registry reg(s);
+    data::RegistryEntry e;
+    e.folder = inst.path("SYS") + "/";
+    e.name = e.folder + name;
+    e.indexFiles.assign(data::kIndexSlots, "");
+    if (!key.empty()) {
+      e.indexFiles[0] = e.name + ".NTX";
+      e.key = key;
+    }
+    reg.setIndex(alias, reg.append(e));
   }
 
   testing::DictionaryInstallation inst;
@@ -389,14 +399,7 @@ TEST_F(DictionaryExportTest, AListingGoesToTheScreenOrThePrinter) {
     areas.current()->createIndex(inst.path("SYS/LISTE.NTX"), "LISTCODE", false);
     areas.close();
     s.declarePublic("FIL_LST", Value());
-    data::Registry reg(s);
-    data::RegistryEntry e;
-    e.folder = inst.path("SYS") + "/";
-    e.name = e.folder + "LISTE";
-    e.indexFiles.assign(data::kIndexSlots, "");
-    e.indexFiles[0] = e.folder + "LISTE.NTX";
-    e.key = "LISTCODE";
-    reg.setIndex("lst", reg.append(e));
+    registerSysTable("lst", "LISTE", "LISTCODE");
   }
   auto registered = [this] {
     std::vector<std::pair<std::string, int>> out;
