@@ -9,6 +9,7 @@
 #include "engine/constants_window.h"
 #include "engine/dictionary_tables.h"
 #include "engine/engine_util.h"
+#include "engine/record_list_keys.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
@@ -284,22 +285,8 @@ void opFuni(xbase::Session& s, const CfEntry& f, bool editable) {
     auto w = newIntervalList(s, f, current, &list);
     int n = static_cast<int>(list->size());
     current = std::clamp(current, 1, std::max(n, 1));
-    w->exitKeys.clear();
-    auto exit = [&](int key, const std::string& help, const char* what) {
-      ui::setKeyIn(w->exitKeys, ui::newKey(key, help, ui::yields(Value::character(what))));
-    };
-    exit(k::kEsc, "Esc        - Revenire", "Q");
-    exit(k::kTab, "Tab        - Salt la fereastra de sus", "Q");
-    exit(k::kShiftTab, "", "Q");
-    exit(k::kEnter, "", "V");
-    exit(k::alt('V'), "Alt V      - Vizualizare functie pe interval", "V");
-    if (editable) {
-      exit(k::alt('M'), "Alt M      - Modificare functie pe interval", "M");
-      exit(k::alt('A'), "Alt A      - Adaugare functie pe interval", "A");
-      exit(k::alt('C'), "Alt C      - Copiere functie pe interval", "C");
-      exit(k::alt('S'), "Alt S      - Stergere functie pe interval", "S");
-    }
-    exit(k::f(10), "F10        - Calcule", "F");
+    setRecordListKeys(*w, editable, "Tab        - Salt la fereastra de sus", "functie pe interval");
+    addListKey(*w, k::f(10), "F10        - Calcule", "F");
     Value r = ui::popupWindow(s, w);
     if (!w->selection.empty()) current = w->selection[0];
     std::string what = r.isText() ? r.text() : "Q";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/record_list_keys.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/form_field.h"
@@ -141,21 +142,7 @@ void runFormulaWindow(xbase::Session& s, const std::string& code, const std::str
                                   column(textHeader, textWidth, false)};
     auto w = ui::newListWindow(s, "", top, std::nullopt, scr.maxRow() - 2, title,
                                Value::character("FILE"), columns, {current, 1, n});
-    w->exitKeys.clear();
-    auto exit = [&](int key, const std::string& help, const char* what) {
-      ui::setKeyIn(w->exitKeys, ui::newKey(key, help, ui::yields(Value::character(what))));
-    };
-    exit(k::kEsc, "Esc        - Revenire", "Q");
-    exit(k::kTab, "Tab        - Revenire la descriere", "Q");
-    exit(k::kShiftTab, "", "Q");
-    exit(k::kEnter, "", "V");
-    exit(k::alt('V'), "Alt V      - Vizualizare formula", "V");
-    if (editable) {
-      exit(k::alt('M'), "Alt M      - Modificare formula", "M");
-      exit(k::alt('A'), "Alt A      - Adaugare formula", "A");
-      exit(k::alt('C'), "Alt C      - Copiere formula", "C");
-      exit(k::alt('S'), "Alt S      - Stergere formula", "S");
-    }
+    setRecordListKeys(*w, editable, "Tab        - Revenire la descriere", "formula");
     Value r = ui::popupWindow(s, w);
     if (!w->selection.empty()) current = w->selection[0];
     std::string what = r.isText() ? r.text() : "Q";
