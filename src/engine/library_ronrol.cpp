@@ -132,6 +132,14 @@ RonRolAmounts qCalcRonRol(Session& s, double value, const std::vector<std::strin
     deps.push_back(ui::item(other));
     self->slot(ui::kCargoDependents) = Value::array(std::move(deps));
   }
+  // Each field of a pair names the other as its dependent: the cycle is cut when the form is
+  // gone, on every way out, or the fields would never be freed.
+  struct CutCycle {
+    std::vector<decltype(received.first)> fields;
+    ~CutCycle() {
+      for (auto& f : fields) f->slot(ui::kCargoDependents) = Value();
+    }
+  } cutCycle{{received.first, received.second, returned.first, returned.second}};
 
   auto& scr = ui::console(s).screen();
   const int width = 50, height = 14;

@@ -755,23 +755,26 @@ TEST_F(RecordEditorTest, AFormTwoColumnsCannotHoldShowsWhatFits) {
 // key (period + person) and is only shown, while adding types it.
 TEST_F(RecordEditorTest, AChangeShowsEveryFieldOfTheKeyWithoutEditingIt) {
   Station& st = start();
-  st.open("S_");
-  auto f = editedFile(st.s);
-  ASSERT_TRUE(f);
-  xbase::PrivateScope scope(st.s);
-  declareFormVariables(st.s, scope, *f);
-  FormLayout l = requireFormLayout(st.s, "S_", "02");
-  for (Operation op : {Operation::kEdit, Operation::kAdd}) {
-    BuiltForm form = salGets(st.s, *f, l, op, "x");
-    std::map<std::string, bool> editableField;
-    for (const auto& item : ui::formItems(*form.window))
-      if (ui::FieldRef gf = ui::fieldOf(item))
-        editableField[xbase::upper(gf->name)] =
-            !(gf->slot(ui::kCargoStatus).isNumber() &&
-              gf->slot(ui::kCargoStatus).num() == ui::kStatusDisplay);
-    ASSERT_TRUE(editableField.count("S_03"));
-    EXPECT_EQ(editableField["S_03"], op == Operation::kAdd);
-    EXPECT_TRUE(editableField["S_11"]);  // not a key field: editable in both
+  {
+    // The form variables' scope ends before the station's session does.
+    st.open("S_");
+    auto f = editedFile(st.s);
+    ASSERT_TRUE(f);
+    xbase::PrivateScope scope(st.s);
+    declareFormVariables(st.s, scope, *f);
+    FormLayout l = requireFormLayout(st.s, "S_", "02");
+    for (Operation op : {Operation::kEdit, Operation::kAdd}) {
+      BuiltForm form = salGets(st.s, *f, l, op, "x");
+      std::map<std::string, bool> editableField;
+      for (const auto& item : ui::formItems(*form.window))
+        if (ui::FieldRef gf = ui::fieldOf(item))
+          editableField[xbase::upper(gf->name)] =
+              !(gf->slot(ui::kCargoStatus).isNumber() &&
+                gf->slot(ui::kCargoStatus).num() == ui::kStatusDisplay);
+      ASSERT_TRUE(editableField.count("S_03"));
+      EXPECT_EQ(editableField["S_03"], op == Operation::kAdd);
+      EXPECT_TRUE(editableField["S_11"]);  // not a key field: editable in both
+    }
   }
   station.reset();
 }

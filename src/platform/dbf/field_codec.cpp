@@ -94,7 +94,8 @@ double parseNumber(std::string_view text) {
     for (; i < e && plain; ++i) {
       const char c = text[i];
       if (c >= '0' && c <= '9') {
-        m = m * 10 + (c - '0');
+        // Past 15 digits the text goes to strtod below; the sum must not overflow meanwhile.
+        if (digits < 15) m = m * 10 + (c - '0');
         ++digits;
         if (point) ++decimals;
       } else if (c == '.' && !point) {
