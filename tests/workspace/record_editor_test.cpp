@@ -770,7 +770,7 @@ TEST_F(RecordEditorTest, AChangeShowsEveryFieldOfTheKeyWithoutEditingIt) {
         if (ui::FieldRef gf = ui::fieldOf(item))
           editableField[xbase::upper(gf->name)] =
               !(gf->slot(ui::kCargoStatus).isNumber() &&
-                gf->slot(ui::kCargoStatus).num() == ui::kStatusDisplay);
+                static_cast<int>(gf->slot(ui::kCargoStatus).num()) == ui::kStatusDisplay);
       ASSERT_TRUE(editableField.count("S_03"));
       EXPECT_EQ(editableField["S_03"], op == Operation::kAdd);
       EXPECT_TRUE(editableField["S_11"]);  // not a key field: editable in both
