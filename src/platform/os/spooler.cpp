@@ -30,8 +30,8 @@ std::string locate(const std::string& program) {
   while (from <= all.size()) {
     std::size_t to = all.find(':', from);
     std::string dir = all.substr(from, to == std::string::npos ? std::string::npos : to - from);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + program;
+    // An empty PATH entry is the current folder.
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
     if (executable(candidate)) return candidate;
     if (to == std::string::npos) break;
     from = to + 1;
