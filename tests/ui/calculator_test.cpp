@@ -43,7 +43,9 @@ TEST_P(CalculatorKeysTest, KeysChangeTheNumbers) {
   for (int key : keysOf(c.typed))
     if (pressCalculatorKey(m, key) == CalcOutcome::kRefused) ++refused;
   EXPECT_EQ(m.accumulator.has_value(), c.accumulator.has_value());
-  if (m.accumulator && c.accumulator) EXPECT_DOUBLE_EQ(*m.accumulator, *c.accumulator);
+  if (m.accumulator && c.accumulator) {
+    EXPECT_DOUBLE_EQ(*m.accumulator, *c.accumulator);
+  }
   EXPECT_EQ(m.input, c.input);
   EXPECT_DOUBLE_EQ(m.memory, c.memory);
   EXPECT_EQ(refused, c.refused);

@@ -215,8 +215,11 @@ TEST_F(CalcKillTest, AppendsKilledAtAnyWriteLeaveWholeRecords) {
     // The next run completes the month.
     ASSERT_TRUE(runChild("02", "2026.02", [] {}));
     february.clear();
-    for (const auto& r : afterRestart())
-      if (r.at("SS_00") == "2026.02") EXPECT_TRUE(february.insert(r.at("SS_03")).second);
+    for (const auto& r : afterRestart()) {
+      if (r.at("SS_00") == "2026.02") {
+        EXPECT_TRUE(february.insert(r.at("SS_03")).second);
+      }
+    }
     EXPECT_EQ(february.size(), static_cast<std::size_t>(kPeople));
   }
   EXPECT_GT(finishedAt, 0) << "the append needs more writes than the kills tried";
