@@ -38,7 +38,7 @@ Value column(xbase::Session& s, int area, const std::string& header,
     if (!t || t->eof()) return Value::character(std::string(static_cast<std::size_t>(width), ' '));
     return Value::character(xbase::padRight(value(*t), width).substr(0, width));
   };
-  c.flags = "C";
+  c.flags.push_back('C');  // (assigning the literal trips gcc 12's -Wrestrict false alarm)
   c.filterTest = ui::filterTestByName(s, "Q_FCAR");
   c.filterText = std::move(filter);
   c.order = order;

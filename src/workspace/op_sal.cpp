@@ -81,6 +81,8 @@ Value evalIn(xbase::Session& s, int area, const std::string& text) {
 bool isFalse(const Value& v) { return v.isLogical() && !v.boolean(); }
 
 struct Run {
+  Run(xbase::Session& session, OpSalCall c) : s(session), call(std::move(c)) {}
+
   xbase::Session& s;
   OpSalCall call;
   int row = 0;
