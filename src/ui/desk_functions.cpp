@@ -17,7 +17,7 @@ namespace {
 using Args = std::span<Value>;
 
 const Value& arg(Args a, std::size_t i) {
-  static const Value nil;
+  static const Value nil{};
   return i < a.size() ? a[i] : nil;
 }
 

@@ -34,7 +34,7 @@ class StackAnchor {
 // Arguments of a native call: built in place, on the stack for the usual handful.
 class ArgBuffer {
  public:
-  explicit ArgBuffer(std::size_t n) : n_(n) {
+  explicit ArgBuffer(std::size_t n) {
     if (n <= kInline) {
       p_ = reinterpret_cast<Value*>(raw_);
     } else {
@@ -72,7 +72,6 @@ class ArgBuffer {
   alignas(Value) unsigned char raw_[kInline * sizeof(Value)];
   std::vector<Value> heap_;
   Value* p_;
-  std::size_t n_;
   std::size_t built_ = 0;
 };
 
