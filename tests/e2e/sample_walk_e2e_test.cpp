@@ -17,51 +17,21 @@
 #include <vector>
 
 #include "data/temp_dir.h"
+#include "e2e/installed_sample.h"
 #include "e2e/tmux_pane.h"
 
 namespace payora {
 namespace {
 
+using e2e::readTable;
+using e2e::Row;
 using e2e::run;
-using Row = std::map<std::string, std::string>;
+using e2e::Size;
 
 struct Pane : e2e::TmuxPane {
   Pane(const std::string& folder, int cols, int rows)
       : TmuxPane("payora-walk", folder, cols, rows) {}
 };
-
-// The records of one table as python3-dbfread reads them (deleted ones left out), each field by
-// name as Python prints it.
-std::vector<Row> readTable(const std::string& file, const std::string& fields = "") {
-  std::string script = file + ".py";
-  std::ofstream(script) << "import dbfread\n"
-                           "only = [f for f in '"
-                        << fields
-                        << "'.split(',') if f]\n"
-                           "for r in dbfread.DBF('"
-                        << file
-                        << "', load=True):\n"
-                           "    print('\\t'.join('%s=%s' % (k, str(v).strip()) for k, v in "
-                           "r.items() if not only or k in only))\n";
-  int status = -1;
-  std::string out = run("/usr/bin/python3 '" + script + "' 2>&1", &status);
-  std::remove(script.c_str());
-  EXPECT_EQ(status, 0) << out;
-  std::vector<Row> rows;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    Row r;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, '\t')) {
-      auto eq = cell.find('=');
-      if (eq != std::string::npos) r[cell.substr(0, eq)] = cell.substr(eq + 1);
-    }
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 // The records whose `field` holds `value`.
 std::vector<Row> where(const std::vector<Row>& rows, const std::string& field,
@@ -81,11 +51,6 @@ Row one(const std::vector<Row>& rows, const std::string& f1, const std::string& 
 
 // A pause for a question that empties the keyboard buffer before it reads its answer.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
-
-struct Size {
-  int cols, rows;
-};
-void PrintTo(const Size& size, std::ostream* os) { *os << size.cols << "x" << size.rows; }
 
 class SampleWalkE2E : public ::testing::TestWithParam<Size> {
  protected:
