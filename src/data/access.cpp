@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "data/session_end.h"
 #include "data/state.h"
 #include "data/table_rebuild.h"
+#include "platform/dbf/field_codec.h"
 #include "platform/dbf/file_error.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
@@ -73,10 +75,9 @@ bool openTable(xbase::Session& session, const std::string& file, const std::stri
     if (int err = state(session).writeRefusal(resolved)) {
       areas.close();
       areas.setNetErr(false);
-      xbase::ErrorInfo info =
-          dbf::fileError(xbase::kErrOpen, 1001, resolved,
-                         "Cannot open table " + resolved + ": " + std::strerror(err),
-                         dbf::osCodeOf(err));
+      xbase::ErrorInfo info = dbf::fileError(
+          xbase::kErrOpen, 1001, resolved,
+          "Cannot open table " + resolved + ": " + std::strerror(err), dbf::osCodeOf(err));
       info.canDefault = true;
       session.raise(std::move(info));
       return false;
@@ -215,12 +216,22 @@ bool recLock(xbase::Session& session, Wait wait) {
                   [](dbf::Table* t) { return t->lockRecord(); });
 }
 
-bool addRec(xbase::Session& session, Wait wait) {
+namespace {
+// An empty image appends a blank record.
+bool append(xbase::Session& session, std::string_view image, Wait wait) {
   auto& areas = workAreas(session);
   return lockLoop(session, wait, "Incerc sa adaug un articol in fis. ", [&](dbf::Table* t) {
     areas.setNetErr(false);
-    return t->appendBlank() && !areas.netErr();
+    return t->appendBlank(image) && !areas.netErr();
   });
+}
+}  // namespace
+
+bool addRec(xbase::Session& session, Wait wait) { return append(session, {}, wait); }
+
+bool addRecWhole(xbase::Session& session, std::string_view image, Wait wait) {
+  assert(!image.empty());
+  return append(session, image, wait);
 }
 
 bool unlock(xbase::Session& session) {
@@ -403,6 +414,18 @@ bool putRec(xbase::Session& session, const Record& record) {
 bool cloneRec(xbase::Session& session) {
   auto rec = getRec(session);
   return rec && putRec(session, *rec);
+}
+
+std::string recordImage(const dbf::Table& table, const Record& values) {
+  std::string image(table.recordLength(), ' ');
+  for (const auto& [name, value] : values) {
+    int pos = table.fieldPos(name);
+    if (!pos) continue;
+    const dbf::Field& field = table.fields()[static_cast<std::size_t>(pos - 1)];
+    assert(field.type != 'M');
+    dbf::encodeField(field, image.data(), value, nullptr, table.path());
+  }
+  return image;
 }
 
 }  // namespace payora::data

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,10 @@ void closeAlias(xbase::Session& session, const std::vector<std::string>& aliases
 bool filLock(xbase::Session& session, Wait wait = std::nullopt);
 bool recLock(xbase::Session& session, Wait wait = std::nullopt);
 bool addRec(xbase::Session& session, Wait wait = std::nullopt);
+// Q_ADDREC for a record whose bytes are known before it is added: `image` (the whole record,
+// deletion flag included) is written by the append itself, so a station killed inside it leaves
+// the complete record or none, never a blank one. Retries and asks as Q_ADDREC does.
+bool addRecWhole(xbase::Session& session, std::string_view image, Wait wait = std::nullopt);
 bool unlock(xbase::Session& session);  // Q_UNLOCK
 bool zap(xbase::Session& session);     // Q_ZAP
 
@@ -98,6 +103,12 @@ using Record = std::vector<std::pair<std::string, xbase::Value>>;
 std::optional<Record> getRec(xbase::Session& session);
 bool putRec(xbase::Session& session, const Record& record);
 bool cloneRec(xbase::Session& session);
+
+// The bytes of a new record of `table` holding `values` by field name (names the table lacks
+// are skipped, fields not named stay blank), to be appended whole by addRecWhole. A value that
+// does not fit its field throws here, before anything is added. Memo fields are not part of an
+// image: their text goes to the memo file once the record exists.
+std::string recordImage(const dbf::Table& table, const Record& values);
 
 inline std::string dbExt() { return ".DBF"; }  // Q_DBEXT
 

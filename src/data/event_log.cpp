@@ -222,32 +222,35 @@ bool beginEvent(xbase::Session& s, std::optional<bool> keyFlag, std::string_view
                                             : nullptr;
   if (windowVar) window = textVar(s, windowVar);
 
-  areas.selectArea(log->area());
-  long number = nextNumber(log);
-  if (!addRec(s)) endSession(s, 1, "adaugare articol nou la Lista evenimente !");
-  put(log, "SA00", Value::character(zeroPadded(number, fieldWidth(log, "SA00"))));
-  put(log, "SA01", Value::character(textVar(s, "Q_APPLCODE")));
   std::string version;
   if (const Value* idnt = s.variable("Q_APPLIDNT");
       idnt && idnt->isArray() && idnt->items().size() >= 3 && idnt->items()[2].isText())
     version = idnt->items()[2].text();
-  put(log, "SA021", Value::character(version));
   const Value* workDate = s.variable("DATAAPPL");
-  put(log, "SA022", Value::date(workDate && workDate->isDate() ? workDate->day() : 0));
+
+  areas.selectArea(log->area());
+  long number = nextNumber(log);
   Now now = readNow();
-  put(log, "SA03", Value::date(now.day));
-  put(log, "SA04", Value::character(now.time));
-  put(log, "SB01", Value::character(stationId()));
-  put(log, "SB02", Value::character(env("USERNAME")));
-  put(log, "SB03", Value::character(env("COMPUTERNAME")));
-  put(log, "SC01", Value::character(table));
-  put(log, "SC011", Value::character(name));
-  put(log, "SC02", Value::character(key.key));
-  put(log, "SC03", Value::character(window));
-  put(log, "SC04", Value::integer(key.updates));
-  put(log, "SD01", Value::character(op == "D" ? "S" : op));
-  put(log, "SD02", Value::character(oneOf(op, "VPEADIO") ? "<" : ""));
-  put(log, "SD03", Value::character(std::string(text)));
+  // The entry goes in whole with its append: a station killed meanwhile leaves it or nothing.
+  std::string image = recordImage(
+      *log, {{"SA00", Value::character(zeroPadded(number, fieldWidth(log, "SA00")))},
+             {"SA01", Value::character(textVar(s, "Q_APPLCODE"))},
+             {"SA021", Value::character(version)},
+             {"SA022", Value::date(workDate && workDate->isDate() ? workDate->day() : 0)},
+             {"SA03", Value::date(now.day)},
+             {"SA04", Value::character(now.time)},
+             {"SB01", Value::character(stationId())},
+             {"SB02", Value::character(env("USERNAME"))},
+             {"SB03", Value::character(env("COMPUTERNAME"))},
+             {"SC01", Value::character(table)},
+             {"SC011", Value::character(name)},
+             {"SC02", Value::character(key.key)},
+             {"SC03", Value::character(window)},
+             {"SC04", Value::integer(key.updates)},
+             {"SD01", Value::character(op == "D" ? "S" : op)},
+             {"SD02", Value::character(oneOf(op, "VPEADIO") ? "<" : "")},
+             {"SD03", Value::character(std::string(text))}});
+  if (!addRecWhole(s, image)) endSession(s, 1, "adaugare articol nou la Lista evenimente !");
   std::uint32_t recno = log->recno();
   areas.flushAll();
   LogState& st = logData(s);

@@ -2,7 +2,8 @@
 // An event is begun ("<") before an operation, under the log lock, and ended (">") after it, so
 // that an event without its end shows an operation that did not complete. The whole-file lock
 // taken around logged operations also serialises them between stations and keeps the sequence
-// numbers unique.
+// numbers unique. An entry reaches the file whole with its append: a station killed while
+// logging leaves the entry or nothing, never a blank one.
 #pragma once
 
 #include <optional>

@@ -1,9 +1,9 @@
 // The form variables of the record editor: one session variable per component, named by its
 // code, filled from the record, blanked for a new record and stored back on a save.
+#include <cassert>
 #include <memory>
 
 #include "data/access.h"
-#include "data/retry.h"
 #include "engine/calc_verbs.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
@@ -168,10 +168,8 @@ bool salAppend(xbase::Session& s, const EditedFile& f) {
   for (std::size_t i = 0; i < f.components->size(); ++i)
     if (const Value* v = engine::symbolValue(syms->vars[i]); v && (*f.components)[i].fieldPos > 0)
       encode((*f.components)[i].fieldPos, *v);
-  if (!data::retry(s, std::nullopt, data::kLockRule,
-                   "Incerc sa adaug un articol in fis. " + data::currentFileName(s),
-                   [&] { return t.appendBlank(image); }))
-    return false;
+  assert(data::workAreas(s).current() == &t);  // the append goes to the current area
+  if (!data::addRecWhole(s, image)) return false;
   return salWrite(s, f);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -148,5 +149,34 @@ struct Station {
   void op(const char* code) { set("X_OPER", xbase::Value::character(code)); }
   dbf::WorkAreas& areas() { return data::workAreas(s); }
 };
+
+// The log's records as field name → trimmed text, read by a fresh session.
+struct LogRow {
+  std::map<std::string, std::string> f;
+  const std::string& operator[](const char* name) const { return f.at(name); }
+};
+
+inline std::vector<LogRow> readLog(const std::string& folder) {
+  xbase::Session s;
+  dbf::WorkAreas areas(s);
+  areas.use(folder + "/SYS/HLOG.DBF", "", dbf::ShareMode::Shared, true);
+  dbf::Table* t = areas.current();
+  std::vector<LogRow> rows;
+  for (std::uint32_t r = 1; r <= t->recCount(); ++r) {
+    t->goTo(r);
+    LogRow row;
+    for (int p = 1; p <= t->fieldCount(); ++p) {
+      xbase::Value v = t->getField(p);
+      std::string text;
+      if (v.isText()) text = v.text();
+      if (v.isDate()) text = xbase::dayToDtos(v.day());
+      if (v.isNumber()) text = std::to_string(static_cast<long>(v.num()));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      row.f[t->fields()[static_cast<std::size_t>(p - 1)].name] = text;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
 
 }  // namespace payora::testing

@@ -1,8 +1,8 @@
 // Where a test can stop a station as a kill would. The writes that make an index update or a
-// record change atomic (page log, index pages, key intents, the record itself) each announce
-// themselves here first; a test installs a hook that counts them and ends the process at the
-// n-th (raise(SIGKILL), or half the bytes written and then the kill). Without a hook the call
-// costs one test of a flag.
+// record change atomic (page log, index pages, key intents, the record itself, an appended
+// record and the record count after it) each announce themselves here first; a test installs a
+// hook that counts them and ends the process at the n-th (raise(SIGKILL), or half the bytes
+// written and then the kill). Without a hook the call costs one test of a flag.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dbf/crash_points.h"
 #include "platform/dbf/file_error.h"
 #include "platform/xbase/session.h"
 
@@ -275,6 +276,7 @@ void DbfFile::stampDate() {
 void DbfFile::writeCountAndEof() {
   std::uint8_t b[8];
   encodeHeaderCount(header_, b);
+  crashPoint(path(), 0, {reinterpret_cast<const char*>(b), sizeof b});
   file_.write(0, b, 8);
 }
 
@@ -306,6 +308,7 @@ std::uint32_t DbfFile::appendRecord(const char* buf,
     std::uint64_t off = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * len;
     std::vector<char> data(buf, buf + len);
     data.push_back(0x1A);
+    crashPoint(path(), off, {data.data(), data.size()});
     file_.write(off, data.data(), data.size());
     header_.recordCount = recno;
     stampDate();
