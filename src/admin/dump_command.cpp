@@ -1,4 +1,5 @@
-// payora-admin dump: a table's records as tab-separated text, in natural or index order.
+// payora-admin dump: a table's records as tab-separated text, in natural or index order. A
+// record that was never written (all blank: an append cut short) shows as "(blank record)".
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,11 @@
 namespace payora::admin {
 
 namespace {
+
+// The line of a record whose every byte is blank, as a station killed between an append and the
+// write of its fields leaves it: shown as such, not as a record of empty values (in the event
+// log, an event of nobody at no time).
+const char* const kBlankRecord = "(blank record)";
 
 std::string escapeMemo(const std::string& text) {
   std::string out;
@@ -98,25 +104,29 @@ int dumpCommand(const Args& args) {
       out.clear();
       std::string raw = t.rawRecord();
       if (withDeleted) out += raw[0] == '*' ? "*\t" : " \t";
-      for (std::size_t i = 0; i < t.fields().size(); ++i) {
-        const dbf::Field& f = t.fields()[i];
-        if (i) out += '\t';
-        std::string stored =
-            raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-        switch (f.type) {
-          case 'C':
-            out += trimRight(stored);
-            break;
-          case 'N':
-          case 'D':
-            out += trimBoth(stored);
-            break;
-          case 'L':
-            out += t.getField(static_cast<int>(i) + 1).boolean() ? "T" : "F";
-            break;
-          case 'M':
-            out += escapeMemo(t.getField(static_cast<int>(i) + 1).text());
-            break;
+      if (raw.find_first_not_of(' ', 1) == std::string::npos) {
+        out += kBlankRecord;
+      } else {
+        for (std::size_t i = 0; i < t.fields().size(); ++i) {
+          const dbf::Field& f = t.fields()[i];
+          if (i) out += '\t';
+          std::string stored =
+              raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+          switch (f.type) {
+            case 'C':
+              out += trimRight(stored);
+              break;
+            case 'N':
+            case 'D':
+              out += trimBoth(stored);
+              break;
+            case 'L':
+              out += t.getField(static_cast<int>(i) + 1).boolean() ? "T" : "F";
+              break;
+            case 'M':
+              out += escapeMemo(t.getField(static_cast<int>(i) + 1).text());
+              break;
+          }
         }
       }
       out += '\n';

@@ -68,7 +68,7 @@ TEST(DumpCommand, MatchesTheForeignEnginesReading) {
     EXPECT_EQ(lineOfCode[out[i].substr(0, out[i].find('\t'))], out[i]);
 }
 
-TEST(DumpCommand, EscapesMemosAndMarksDeletedRecords) {
+TEST(DumpCommand, EscapesMemosAndMarksDeletedAndBlankRecords) {
   ASSERT_TRUE(std::filesystem::exists(adminPath())) << adminPath();
   TempDir dir;
   {
@@ -88,20 +88,24 @@ TEST(DumpCommand, EscapesMemosAndMarksDeletedRecords) {
     st.t().appendBlank();
     st.put("NAME", Value::character("gone"));
     st.t().deleteRecord();
-    st.t().appendBlank();  // all blank
+    st.t().appendBlank();  // never written, as a station killed inside its append leaves it
+    st.t().appendBlank();
+    st.put("OK", Value::logical(false));  // written, every value empty
   }
   int status = -1;
   auto out = lines(dump(dir.file("T.DBF"), &status));
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[1], " lead\t-3.50\t20241231\tT\ta\\r\\nb\\tc\\\\d");
-  EXPECT_EQ(out[2], "\t\t\tF\t");
+  EXPECT_EQ(out[2], "(blank record)");
+  EXPECT_EQ(out[3], "\t\t\tF\t");
   out = lines(dump(dir.file("T.DBF") + " --deleted", &status));
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(out.size(), 4u);
+  ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[1].substr(0, 2), " \t");
   EXPECT_EQ(out[2], "*\tgone\t\t\tF\t");
-  EXPECT_EQ(out[3].substr(0, 2), " \t");
+  EXPECT_EQ(out[3], " \t(blank record)");
+  EXPECT_EQ(out[4], " \t\t\t\tF\t");
 }
 
 TEST(DumpCommand, ClearMessagesForBadInput) {
