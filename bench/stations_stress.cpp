@@ -16,7 +16,7 @@
 // notes, when the next station locks or opens the table). The installation is kept (--keep, or when
 // anything is wrong) for a closer look. The exit code is 0 when nothing acknowledged was lost,
 // nothing is duplicated or torn, no transaction is half applied, every logged operation has its
-// closed log pair and the check finds every index sound.
+// closed log pair, no log entry is blank and the check finds every index sound.
 //
 // The end stands for the next station to come: it rolls back what the journal left and opens the
 // table with its indexes (which completes an index update and carries out the key notes of a
@@ -763,7 +763,8 @@ void checkLog(const std::string& dir, Findings& f, const std::set<std::string>& 
     std::string phase = t.getField(t.fieldPos("SD02")).text();
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (seq.find_first_not_of(' ') == std::string::npos) {
-      ++f.logBlank;
+      ++f.logBlank;  // an entry reaches the log whole or not at all
+      f.fault("event log entry " + std::to_string(r) + " is blank");
       continue;
     }
     if (!sequence.insert(seq).second) {
@@ -913,7 +914,8 @@ int main(int argc, char** argv) {
   for (const std::string& s : f.samples) std::printf("  %s\n", s.c_str());
 
   bool ok = recovered && check == 0 && f.lost == 0 && f.duplicated == 0 && f.torn == 0 &&
-            f.partial == 0 && f.logPairsMissing == 0 && f.logDupSeq == 0 && failures == 0;
+            f.partial == 0 && f.logPairsMissing == 0 && f.logDupSeq == 0 && f.logBlank == 0 &&
+            failures == 0;
   std::printf("%s\n", ok ? "RESULT: OK" : "RESULT: FAULTS FOUND");
   if (keep || !ok)
     std::printf("installation kept in %s\n", dir.c_str());
