@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "bench_dictionary.h"
 #include "bench_installation.h"
 #include "core/payroll_catalogue.h"
@@ -260,6 +261,7 @@ struct Run {
   std::optional<workspace::EditedFile> file;
 
   explicit Run(int n) {
+    app::wire(s);
     core::openSession(s, installation(n));
     s.assign("PERIOADA", Value::character("2026.01"));
     s.assign("X_CODOPER", Value::character("S_"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/wiring.h"
 #include "bench_installation.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
@@ -65,6 +66,7 @@ void BM_OpenStatementWindow(benchmark::State& state) {
   std::string dir = install();
   {
     xbase::Session s;
+    app::wire(s);
     core::openSession(s, dir);
     term::HeadlessConsole con(25, 80);
     ui::attachConsole(s, &con);

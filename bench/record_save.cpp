@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/wiring.h"
 #include "bench_installation.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
@@ -63,6 +64,7 @@ void BM_SaveEditedRecord(benchmark::State& state) {
   std::string dir = install();
   {
     xbase::Session s;
+    app::wire(s);
     core::openSession(s, dir);
     term::HeadlessConsole con(25, 80);
     ui::attachConsole(s, &con);

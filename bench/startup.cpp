@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "bench_installation.h"
 #include "data/installation_text.h"
 #include "platform/term/headless_console.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     };
     {
       payora::xbase::Session s;
+      payora::app::wire(s);
       auto t0 = Clock::now();
       int code = core::runProgram(s, dir, "", console, ui);
       if (code != 0 || !con || !con->reached) {
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
     dir = install("plain-" + std::to_string(i), init);
     {
       payora::xbase::Session s;
+      payora::app::wire(s);
       auto t0 = Clock::now();
       core::openSession(s, dir);
       withoutUi.push_back(ms(Clock::now() - t0));

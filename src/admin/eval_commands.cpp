@@ -89,7 +89,7 @@ bool blank(const std::string& line) { return line.find_first_not_of(" \t") == st
 
 }  // namespace
 
-int evalCommand(const Args& given) {
+int evalCommand(const Args& given, const core::SessionFn& wire) {
   Args args = given;
   std::string dataDir;
   if (!args.empty() && args[0] == "--data") {
@@ -106,6 +106,7 @@ int evalCommand(const Args& given) {
     // The installation's session as at start-up: registry, system records, working period and
     // session variables, without the interface.
     try {
+      if (wire) wire(session);
       core::openSession(session, dataDir);
     } catch (const xbase::SessionEnd& e) {
       std::fprintf(stderr, "payora-admin eval: %s\n", e.message().c_str());

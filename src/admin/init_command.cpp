@@ -58,7 +58,7 @@ int usage() {
 
 }  // namespace
 
-int initCommand(const Args& args) {
+int initCommand(const Args& args, const core::SessionFn& wire) {
   std::string target, sample;
   bool force = false, history = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -124,7 +124,7 @@ int initCommand(const Args& args) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string why;
     std::vector<OperationRequest> runs = parseHistory(text, why);
-    if (why.empty()) runHistory(fresh.string(), runs, why);
+    if (why.empty()) runHistory(fresh.string(), runs, why, wire);
     if (!why.empty()) {
       fs::remove_all(fresh, ec);
       std::fprintf(stderr, "payora-admin init: %s\n", why.c_str());

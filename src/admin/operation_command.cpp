@@ -181,7 +181,7 @@ int runOperation(xbase::Session& s, const OperationRequest& req, std::FILE* out,
   }
 }
 
-int operationCommand(const Args& args) {
+int operationCommand(const Args& args, const core::SessionFn& wire) {
   auto usage = [] {
     std::fprintf(stderr, "usage: payora-admin operation DIR CODE NUMBER [--period aaaa.ll]\n");
     return 2;
@@ -203,6 +203,7 @@ int operationCommand(const Args& args) {
   req.code = positional[1];
   req.number = positional[2];
   xbase::Session session;
+  if (wire) wire(session);
   return runOperation(session, req, stdout, stderr);
 }
 

@@ -52,7 +52,7 @@ int usage() {
 
 }  // namespace
 
-int passwordCommand(const Args& args) {
+int passwordCommand(const Args& args, const core::SessionFn& wire) {
   if (args.size() == 2 && args[0] == "developer") {
     std::string p = core::developerPassword(args[1], core::firstOfCurrentMonth());
     if (p.empty()) {
@@ -104,6 +104,7 @@ int passwordCommand(const Args& args) {
   core::setAccessTest(session,
                       [](xbase::Session&, std::string_view, std::string_view) { return true; });
   try {
+    if (wire) wire(session);
     core::openSession(session, args[0]);
     std::string error;
     bool ok = core::storePassword(session, kind, password, &error);

@@ -64,7 +64,7 @@ std::string historyFileOf(const std::string& sampleDir) {
 }
 
 bool runHistory(const std::string& folder, const std::vector<OperationRequest>& runs,
-                std::string& error) {
+                std::string& error, const core::SessionFn& wire) {
   for (OperationRequest run : runs) {
     run.folder = folder;
     std::FILE* out = std::tmpfile();
@@ -78,6 +78,7 @@ bool runHistory(const std::string& folder, const std::vector<OperationRequest>& 
     int code;
     {
       xbase::Session session;
+      if (wire) wire(session);
       code = runOperation(session, run, out, err);
     }
     // A run that completed but left records with messages is a fault of the sample too: the

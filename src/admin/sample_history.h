@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/operation_command.h"
+#include "core/wiring.h"
 
 namespace payora::admin {
 
@@ -21,8 +22,9 @@ std::vector<OperationRequest> parseHistory(const std::string& text, std::string&
 std::string historyFileOf(const std::string& sampleDir);
 
 // Runs every request on the installation in `folder`, in order, through the same code as
-// `payora-admin operation`. Stops at the first run that fails and says which in `error`.
+// `payora-admin operation`, each in a session given the program by `wire`. Stops at the first
+// run that fails and says which in `error`.
 bool runHistory(const std::string& folder, const std::vector<OperationRequest>& runs,
-                std::string& error);
+                std::string& error, const core::SessionFn& wire);
 
 }  // namespace payora::admin

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "admin/commands.h"
+#include "app/wiring.h"
 
 namespace {
 
@@ -13,16 +14,22 @@ struct Command {
   const char* usage;
 };
 
+namespace admin = payora::admin;
+using payora::app::wire;
+
+// The commands that open an installation get the whole program's wiring.
 const Command kCommands[] = {
-    {"eval", payora::admin::evalCommand, "eval [EXPR...]"},
+    {"eval", [](const admin::Args& a) { return admin::evalCommand(a, wire); }, "eval [EXPR...]"},
     {"repl", payora::admin::replCommand, "repl"},
     {"dump", payora::admin::dumpCommand, "dump TABLE [--index FILE.NTX] [--deleted]"},
     {"check", payora::admin::checkCommand, "check TABLE INDEX..."},
     {"reindex", payora::admin::reindexCommand, "reindex TABLE INDEX..."},
-    {"init", payora::admin::initCommand, "init DIR [--force] [--sample SOURCE] [--no-history]"},
-    {"password", payora::admin::passwordCommand,
+    {"init", [](const admin::Args& a) { return admin::initCommand(a, wire); },
+     "init DIR [--force] [--sample SOURCE] [--no-history]"},
+    {"password", [](const admin::Args& a) { return admin::passwordCommand(a, wire); },
      "password DIR normal|special [--clear] | password developer XXXX"},
-    {"operation", payora::admin::operationCommand, "operation DIR CODE NUMBER [--period aaaa.ll]"},
+    {"operation", [](const admin::Args& a) { return admin::operationCommand(a, wire); },
+     "operation DIR CODE NUMBER [--period aaaa.ll]"},
 };
 
 int usage() {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/wiring.h"
 #include "core/startup.h"
 #include "platform/term/terminal_console.h"
 #include "platform/xbase/session.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     };
   }
   payora::xbase::Session session;
+  payora::app::wire(session);
   return payora::core::runProgram(session, folder, option, stdout, ui);
 }

@@ -1,4 +1,6 @@
-// The spine's functions under their stored names, so that formulas and scripts can call them.
+// The spine's functions under their stored names, so that formulas and scripts can call them,
+// with those of the layers it stands on. The subsystems above core register theirs through the
+// program's wiring (core/wiring.h).
 #include "data/functions.h"
 
 #include <memory>
@@ -19,11 +21,6 @@
 #include "data/journal.h"
 #include "data/session_end.h"
 #include "data/submemo.h"
-#include "engine/calc_verbs.h"
-#include "engine/constants_functions.h"
-#include "engine/dictionary_functions.h"
-#include "engine/formula_functions.h"
-#include "engine/library_functions.h"
 #include "platform/dbf/table_functions.h"
 #include "platform/xbase/lib/args.h"
 #include "ui/browse_functions.h"
@@ -31,7 +28,6 @@
 #include "ui/form_functions.h"
 #include "ui/menu_functions.h"
 #include "util/util_functions.h"
-#include "workspace/workspace_functions.h"
 
 namespace payora::core {
 
@@ -141,18 +137,6 @@ void registerCoreFunctions(Session& s) {
   // The calculator and the calendar that open over any screen.
   ui::registerDeskFunctions(s);
   installParameterCalendar(s);
-  // Formulas: the translation of component lists, the lookups and the formula services.
-  engine::registerFormulaFunctions(s);
-  // The field dictionary's look-ups, lists and rebuilds.
-  engine::registerDictionaryFunctions(s);
-  // The calculation's per-record verbs.
-  engine::registerCalcVerbs(s);
-  // The register of constants and interval functions that formulas ask by code.
-  engine::registerConstantsFunctions(s);
-  // The calculation library: templates, attendance strings, cash breakdown, evidence sheets.
-  engine::registerLibraryFunctions(s);
-  // Payroll file windows, their services and the record editor.
-  workspace::registerWorkspaceFunctions(s);
 }
 
 }  // namespace payora::core

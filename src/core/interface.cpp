@@ -16,12 +16,10 @@
 #include "core/plain_table_window.h"
 #include "core/session_vars.h"
 #include "core/system_records.h"
+#include "core/wiring.h"
 #include "data/access.h"
 #include "data/registry.h"
 #include "data/session_end.h"
-#include "engine/constants_window.h"
-#include "engine/dictionary_window.h"
-#include "engine/engine_util.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
@@ -30,9 +28,6 @@
 #include "ui/menus.h"
 #include "ui/ui_state.h"
 #include "ui/window.h"
-#include "workspace/file_layouts.h"
-#include "workspace/file_window.h"
-#include "workspace/op_sal.h"
 
 namespace payora::core {
 
@@ -124,19 +119,6 @@ ui::Action notYet(xbase::Session& s, const std::string& what) {
   };
 }
 
-// The operations of a payroll file in the layout register, in key order (FIS + ORD + NR).
-struct Operation {
-  std::string nr, name;
-};
-
-// Offered to the user's groups, open, and not reserved to the current record ("A").
-std::vector<Operation> readOperations(xbase::Session& s, const std::string& code) {
-  std::vector<Operation> ops;
-  for (const auto& l : workspace::readLayouts(s, code, workspace::kKindOperation))
-    if (workspace::offered(s, l) && !l.hasFlag('A')) ops.push_back({l.nr, l.name});
-  return ops;
-}
-
 bool layoutRegisterPresent(const data::Registry& reg, int index) {
   std::string name = reg.name(index);
   if (name.empty()) return false;
@@ -144,14 +126,31 @@ bool layoutRegisterPresent(const data::Registry& reg, int index) {
   return std::filesystem::exists(dbf::resolveCase(dbf::withDefaultExt(name, ".DBF")), ec);
 }
 
+int currentRow(xbase::Session& s) {
+  const Value* v = s.variable("X_INDEX");
+  return v && v->isNumber() ? static_cast<int>(v->num()) : 0;
+}
+
 // Whether the layout register offers a file window for the file of catalogue row `row`.
 bool hasFileWindow(xbase::Session& s, int row) {
-  int previous = engine::currentRow(s);
+  const auto& hasWindow = wiring(s).files.hasWindow;
+  if (!hasWindow) return false;
+  int previous = currentRow(s);
   setFis(s, row);
-  std::string first;
-  bool has = workspace::existsPullDwn(s, "2", &first).find('F') != std::string::npos;
+  bool has = hasWindow(s);
   setFis(s, previous);
   return has;
+}
+
+// A command on the payroll file of `row`, through the service that owns its windows; one
+// that is not wired says so.
+ui::Action onFile(xbase::Session& s, int row, const SessionFn& service, const std::string& what) {
+  if (!service) return notYet(s, what);
+  return [&s, row, service] {
+    setFis(s, row);
+    service(s);
+    return Value::logical(true);
+  };
 }
 
 }  // namespace
@@ -270,18 +269,13 @@ ui::MenuContext menuContext(xbase::Session& s) {
     return [&s, code] { return Value::logical(pullDwnOp(s, salFindex(s, code))); };
   };
   c.commandAction = [&s](const std::string& title) -> ui::Action {
-    if (title == "Parametri") return [&s] { return menuParameters(s); };
-    if (title == "Initializare perioada")
-      return [&s] {
-        opStat(s);
-        return Value::logical(true);
-      };
-    if (title == "Constante si functii ")
-      return [&s] {
-        engine::opCf(s);
-        return Value::logical(true);
-      };
-    return notYet(s, xbase::alltrim(title));
+    const auto& commands = wiring(s).commands;
+    auto it = commands.find(xbase::alltrim(title));
+    if (it == commands.end() || !it->second) return notYet(s, xbase::alltrim(title));
+    return [&s, open = it->second] {
+      open(s);
+      return Value::logical(true);
+    };
   };
   c.endAction = [] { return Value::logical(false); };
   return c;
@@ -321,28 +315,24 @@ bool pullDwnOp(xbase::Session& s, int row) {
       ui::notAvailable(s, title);
     return true;
   }
+  const PayrollFileServices files = wiring(s).files;
   int chosen = 1;
   for (;;) {
-    std::vector<Operation> ops;
+    std::vector<FileOperation> ops;
     // A registered layout register whose table is not there yet (a new installation) has no
     // operations to offer; the file and its definitions are still listed.
-    if (layoutRegisterPresent(reg, tfl)) {
-      data::SaveList saved;
-      if (!data::useAlias(s, "tfl", &saved, "R")) return true;
-      ops = readOperations(s, code);
-      data::closeAlias(s, {"tfl"}, &saved);
+    if (layoutRegisterPresent(reg, tfl) && files.operations) {
+      auto offered = files.operations(s, code);
+      if (!offered) return true;
+      ops = std::move(*offered);
     }
 
     std::vector<ui::PullCmd> cmds;
     // A file with a file window in the layout register opens in it; the others open as plain
     // tables where they have one.
-    // A file with neither opens through the workspace too, which says what it lacks (no fields
-    // defined yet, no columns to show) instead of failing.
-    ui::Action open = [&s, row] {
-      setFis(s, row);
-      workspace::opSal(s, {});
-      return Value::logical(true);
-    };
+    // A file with neither opens through the wired file windows too, which say what it lacks (no
+    // fields defined yet, no columns to show) instead of failing.
+    ui::Action open = onFile(s, row, files.openWindow, title);
     if (!(layoutRegisterPresent(reg, tfl) && hasFileWindow(s, row)) && hasPlainTableWindow(code))
       open = [&s, code] {
         opPlainPayrollFile(s, code);
@@ -352,28 +342,18 @@ bool pullDwnOp(xbase::Session& s, int row) {
     for (std::size_t i = 0; i < ops.size(); ++i) {
       if (i == 0) cmds.push_back({ui::separatorLine(44), {}, 0});
       std::string text =
-          (i == 0 ? "Operatia : " : std::string(11, ' ')) + ops[i].nr + " " + ops[i].name;
-      std::string nr = ops[i].nr;
-      cmds.push_back({text,
-                      [&s, row, nr] {
-                        setFis(s, row);
-                        workspace::OpSalCall call;
-                        call.mode = "O";
-                        call.number = nr;
-                        workspace::opSal(s, call);
-                        return Value::logical(true);
-                      },
-                      0});
+          (i == 0 ? "Operatia : " : std::string(11, ' ')) + ops[i].number + " " + ops[i].name;
+      SessionFn run;
+      if (files.runOperation)
+        run = [operation = files.runOperation, nr = ops[i].number](xbase::Session& session) {
+          operation(session, nr);
+        };
+      cmds.push_back({text, onFile(s, row, run, title + " - " + xbase::alltrim(text)), 0});
     }
     cmds.push_back({ui::separatorLine(44), {}, 0});
+    // The dictionary window works on the file's own selection.
     cmds.push_back({"Descriere: cimpuri",
-                    [&s, row] {
-                      // The dictionary window works on the file's own selection.
-                      setFis(s, row);
-                      engine::opCmps(s);
-                      return Value::logical(true);
-                    },
-                    0});
+                    onFile(s, row, files.describeFields, title + " - Descriere: cimpuri"), 0});
     cmds.push_back(
         {"           operatii/ferestre/liste", notYet(s, title + " - operatii/ferestre/liste"), 0});
     chosen = std::clamp(chosen, 1, static_cast<int>(cmds.size()));

@@ -53,7 +53,8 @@ ui::SessionInfo sessionInfo(xbase::Session& s);
 // SNUMEPR: the name of the application record for this application whose EXE_FILE names the
 // running program (its leading letters, case ignored), else the product's long name.
 std::string menuTitle(xbase::Session& s, const std::string& programName);
-// The installation as the main menu table sees it, with the actions of its entries.
+// The installation as the main menu table sees it, with the actions of its entries: what a
+// command or a payroll file's pull-down opens is the session's wiring (core/wiring.h).
 ui::MenuContext menuContext(xbase::Session& s);
 // PULLDWNOP(row): the pull-down of a payroll file with its operations; always true.
 bool pullDwnOp(xbase::Session& s, int row);

@@ -12,6 +12,7 @@
 #include "core/interface.h"
 #include "core/payroll_catalogue.h"
 #include "core/session_vars.h"
+#include "core/wiring.h"
 #include "data/access.h"
 #include "data/event_log.h"
 #include "data/frontend.h"
@@ -19,7 +20,6 @@
 #include "data/period_archive.h"
 #include "data/registry.h"
 #include "data/session_end.h"
-#include "engine/component.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/lib/text.h"
@@ -383,11 +383,10 @@ bool initialise(xbase::Session& s, Closing& closing) {
       const Value* rows = s.variable("X_FISIERE");
       if (std::string t = xbase::alltrim(rowText(rows->items()[row - 1], kRowTitle)); !t.empty())
         title = t;
-      if (auto list = engine::componentList(s, row)) {
-        if (auto* c = engine::findComponent(*list, "L_00"); c && !rtrim(c->tf).empty())
-          codeHeader = rtrim(c->tf);
-        if (auto* c = engine::findComponent(*list, "L_01"); c && !rtrim(c->tf).empty())
-          nameHeader = rtrim(c->tf);
+      // The columns under the titles the periods file's window gives them, where it does.
+      if (const auto& title = wiring(s).componentTitle) {
+        if (std::string h = rtrim(title(s, row, "L_00")); !h.empty()) codeHeader = h;
+        if (std::string h = rtrim(title(s, row, "L_01")); !h.empty()) nameHeader = h;
       }
     }
     areas.selectArea(lArea);

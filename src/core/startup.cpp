@@ -13,6 +13,7 @@
 #include "core/period_init.h"
 #include "core/session_vars.h"
 #include "core/system_records.h"
+#include "core/wiring.h"
 #include "data/access.h"
 #include "data/event_log.h"
 #include "data/frontend.h"
@@ -232,6 +233,7 @@ void startSession(xbase::Session& s, const std::string& folder, const std::strin
   setVar(s, "X_OPER", Value::character("<"));
   if (!s.findFunction("STR")) xbase::registerStandardLibrary(s);
   registerCoreFunctions(s);
+  registerWiredFamilies(s);
   s.settings.exclusive = false;
   setParameterSource(s,
                      std::make_shared<CallbackParameterSource>([&s] { return readStateMemo(s); }));

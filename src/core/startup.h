@@ -33,7 +33,8 @@ int finishSession(xbase::Session& session, const xbase::SessionEnd& end, std::FI
 std::string endLine();
 std::string startLine();  // product, version, " inceput : " and the time
 
-// Every application function of the spine under its stored name.
+// The spine's stored names and those of the layers it stands on (data, ui, util, the tables);
+// the subsystems above core come through the session's wiring (core/wiring.h).
 void registerCoreFunctions(xbase::Session& session);
 
 }  // namespace payora::core

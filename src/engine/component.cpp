@@ -204,6 +204,12 @@ const Component* findComponent(const ComponentList& list, std::string_view code)
   return nullptr;
 }
 
+std::string componentTitle(xbase::Session& s, int row, std::string_view code) {
+  auto list = componentList(s, row);
+  const Component* c = list ? findComponent(*list, code) : nullptr;
+  return c ? c->tf : std::string();
+}
+
 void clearComponentList(xbase::Session& s, int row) {
   if (row == 0) row = currentRow(s);
   if (Value* slot = rowItem(s, row)) *slot = Value();

@@ -128,6 +128,9 @@ Component fromValue(const xbase::Value& v);
 ComponentListRef componentList(xbase::Session& session, int row = 0);
 // The descriptor of `code` (compared padded to six, case-insensitively) in a list, or null.
 const Component* findComponent(const ComponentList& list, std::string_view code);
+// The title the file window gives component `code` of row `row`'s list (TF); "" when the list
+// or the component is missing.
+std::string componentTitle(xbase::Session& session, int row, std::string_view code);
 // Empties the list of one row (0 = current) or of every row, so that the next user rebuilds it.
 void clearComponentList(xbase::Session& session, int row = 0);
 void clearAllComponentLists(xbase::Session& session);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <span>
 
+#include "app/wiring.h"
 #include "core/payroll_catalogue.h"
 #include "core/session_vars.h"
 #include "data/fake_frontend.h"
@@ -106,6 +107,7 @@ class OperationCommand : public ::testing::Test {
     req.folder = dir();
     xbase::Session s;
     data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
+    app::wire(s);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     int code = runOperation(s, req, out, err, [](xbase::Session& session) {

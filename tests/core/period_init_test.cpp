@@ -9,186 +9,18 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <deque>
 #include <filesystem>
-#include <map>
-#include <span>
 
-#include "core/access_test.h"
-#include "core/payroll_catalogue.h"
-#include "core/session_vars.h"
-#include "core/spine_fixture.h"
-#include "core/startup.h"
-#include "data/access.h"
-#include "data/fake_frontend.h"
+#include "core/period_init_fixture.h"
+#include "core/wiring.h"
 #include "data/period_archive.h"
-#include "data/registry.h"
 #include "platform/dbf/crash_points.h"
-#include "platform/dbf/work_areas.h"
-#include "platform/term/headless_console.h"
 #include "platform/xbase/date.h"
-#include "platform/xbase/lib/text.h"
-#include "ui/ui_state.h"
 
 namespace payora::core {
 namespace {
 
-using testing::SampleInstallation;
-using testing::ScopedEnv;
-using xbase::Value;
-namespace fs = std::filesystem;
-
-// ---- the stand-in payroll workspace ----
-
-struct HookScript {
-  std::vector<std::string> calls;  // file code + hook number, in call order
-  int failAt = 0, killAt = 0, abandonAt = 0;
-};
-HookScript* gHooks = nullptr;
-
-void writeAsAHookWould(xbase::Session& s, const std::string& code, const std::string& nr) {
-  std::string alias = xbase::lower(code);
-  ASSERT_TRUE(data::useAlias(s, alias, nullptr, "E"));
-  dbf::Table* t = data::workAreas(s).current();
-  t->goTop();
-  if (!t->eof() && t->fieldCount() >= 2 && t->getField(2).isText())
-    t->putField(2, Value::character("HOOK" + nr));
-  ASSERT_TRUE(data::addRec(s));
-  if (t->getField(1).isText()) t->putField(1, Value::character("H"));
-  data::closeAlias(s, {alias});
-}
-
-Value fakeOpSal(xbase::Session& s, std::span<Value> a) {
-  EXPECT_EQ(a[0].text(), "I");
-  std::string nr = a[1].text();
-  const Value* rows = s.variable("X_FISIERE");
-  int row = static_cast<int>(s.variable("X_INDEX")->num());
-  std::string code = rowText(rows->items()[static_cast<std::size_t>(row) - 1], kRowCode);
-  gHooks->calls.push_back(code + nr);
-  int n = static_cast<int>(gHooks->calls.size());
-  if (nr != "01") writeAsAHookWould(s, code, nr);
-  if (n == gHooks->killAt) ::raise(SIGKILL);
-  if (n == gHooks->abandonAt) {
-    Value on = Value::logical(true);
-    s.findFunction("ABANDONINIT")(s, std::span<Value>(&on, 1));
-  }
-  return Value::logical(n != gHooks->failAt);
-}
-
-// ---- the scripted user ----
-
-struct Dialogue : PeriodInitDialogue {
-  std::vector<std::string> events;
-  std::deque<std::string> answers;
-  std::vector<std::string> lastQuestion, reportLines;
-  std::uint32_t chosenPeriod = 0;
-  std::string ask(const std::string& title, const std::vector<std::string>& lines,
-                  const std::vector<std::string>& buttons, int preselected) override {
-    events.push_back("ask " + title);
-    lastQuestion = lines;
-    EXPECT_EQ(buttons, (std::vector<std::string>{" Da ", " Nu "}));
-    EXPECT_EQ(preselected, 2);  // " Nu "
-    if (answers.empty()) return "";
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void warning(const std::string& text) override { events.push_back("warning " + text); }
-  void error(const std::string& text) override { events.push_back("error " + text); }
-  void report(const std::vector<std::string>& lines) override {
-    events.push_back("report");
-    reportLines = lines;
-  }
-  std::uint32_t choosePeriod(const std::string& title, const std::string& codeHeader,
-                             const std::string& nameHeader) override {
-    events.push_back("choose " + title + "|" + codeHeader + "|" + nameHeader);
-    return chosenPeriod;
-  }
-};
-
-constexpr const char* kHooks =
-    "S_ | 0 | 01 | Verificare stat | | | | | | | | | .T.\n"
-    "L_ | 0 | 02 | Perioada noua | | | | | | | | | .T.\n"
-    "S_ | 0 | 02 | Stat nou | | | | | | | | | | .T.\n"
-    "J_ | 0 | 02 | Notite noi | | | | | | | | | | | | | .T.\n"
-    "S_ | 0 | 03 | Stat completat | | | | | | | | | .T.\n"
-    // Neither runs: no name, no operation line.
-    "J_ | 0 | 03 | | | | | | | | | | .T.\n"
-    "L_ | 0 | 03 | Fara operatii\n";
-
-struct Installation : SampleInstallation {
-  explicit Installation(const std::string& workingDate = "20260331",
-                        const std::string& hooks = kHooks) {
-    rewrite("DEF/TFL.tbl", [&](std::string& t) { t += hooks; });
-    if (workingDate != "20260331")
-      rewrite("SYS/STARE.tbl",
-              [&](std::string& t) { testing::replaceOnce(t, "20260331 |", workingDate + " |"); });
-  }
-  // The bytes of every file the initialisation may change.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> out;
-    for (const char* sub : {"SAL", "SYS"})
-      for (const auto& e : fs::directory_iterator(path(sub))) {
-        std::string name = e.path().filename().string();
-        if (std::string(sub) == "SYS" && name.rfind("STARE.", 0) != 0) continue;
-        out[std::string(sub) + "/" + name] = testing::readText(e.path().string());
-      }
-    return out;
-  }
-  std::vector<std::string> archives() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path("ARHIVA")))
-      out.push_back(e.path().filename().string());
-    return out;
-  }
-  bool pending() const { return fs::exists(path("INITPER.PND")); }
-};
-
-// The state file's working date as stored.
-std::string storedDate(const Installation& inst) {
-  xbase::Session s;
-  dbf::WorkAreas areas(s);
-  areas.use(inst.path("SYS/STARE.DBF"), "", dbf::ShareMode::Shared, true);
-  Value v = areas.current()->getField(areas.current()->fieldPos("DATA"));
-  return v.day() == 0 ? "" : xbase::dayToDtos(v.day());
-}
-
-struct Station {
-  term::HeadlessConsole screen;
-  xbase::Session s;
-  std::shared_ptr<testing::FakeFrontend> frontend = std::make_shared<testing::FakeFrontend>();
-  std::shared_ptr<Dialogue> dialogue = std::make_shared<Dialogue>();
-  HookScript hooks;
-  std::vector<std::string> accessAsked;
-  bool grantAccess = true;
-  explicit Station(const Installation& inst, bool standIn = true) {
-    gHooks = &hooks;
-    data::setFrontend(s, frontend);
-    openSession(s, inst.path());
-    // The workspace draws its wait boxes on a screen.
-    ui::attachConsole(s, &screen);
-    setAccessTest(s, [this](xbase::Session& session, std::string_view op, std::string_view) {
-      dbf::Table* t = data::workAreas(session).current();
-      std::string file = t ? fs::path(t->path()).filename().string() : "";
-      accessAsked.push_back(std::string(op) + " " + file);
-      return grantAccess;
-    });
-    if (standIn) s.registerFunction("OP_SAL", fakeOpSal);
-    setPeriodInitDialogue(s, dialogue);
-  }
-  ~Station() {
-    ui::attachConsole(s, nullptr);
-    gHooks = nullptr;
-  }
-  bool init() { return opStat(s); }
-  std::string var(const char* name) { return textVar(s, name); }
-};
-
-class PeriodInit : public ::testing::Test {
- protected:
-  ScopedEnv fil0{"Q_FIL0", nullptr};
-  ScopedEnv station{"STATION", "07"};
-};
+using namespace period_init_testing;
 
 TEST_F(PeriodInit, MovesToTheNextPeriodThroughEveryHook) {
   Installation inst;
@@ -318,6 +150,40 @@ TEST_F(PeriodInit, FirstInitialisationChoosesThePeriodWithoutQuestions) {
   EXPECT_TRUE(esc.hooks.calls.empty());
   EXPECT_EQ(left.files(), before);
   EXPECT_EQ(storedDate(left), "");
+}
+
+// The first initialisation's browse titles the periods' columns as the periods file's window
+// does, through the wiring, where that gives a title; otherwise with its own.
+TEST_F(PeriodInit, FirstInitialisationTitlesTheColumnsAsTheFilesWindowDoes) {
+  struct Case {
+    bool wired;
+    std::string code, name, expected;
+  };
+  const Case cases[] = {
+      {false, "", "", "choose Perioade|Perioada|Nume perioada"},
+      {true, "Luna   ", "  ", "choose Perioade|Luna|Nume perioada"},
+      {true, "", "Denumire", "choose Perioade|Perioada|Denumire"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Installation inst("");
+    Station run(inst);
+    std::vector<std::string> asked;
+    if (c.wired) {
+      Wiring w;
+      w.componentTitle = [&](xbase::Session& s, int row, const std::string& code) {
+        asked.push_back(std::to_string(row == salFindex(s, "L_")) + code);
+        return code == "L_00" ? c.code : code == "L_01" ? c.name : "?";
+      };
+      installWiring(run.s, std::move(w));
+    }
+    EXPECT_FALSE(run.init());  // Esc in the browse
+    ASSERT_EQ(run.dialogue->events.size(), 1u);
+    EXPECT_EQ(run.dialogue->events[0], c.expected);
+    if (c.wired) {
+      EXPECT_EQ(asked, (std::vector<std::string>{"1L_00", "1L_01"}));
+    }
+  }
 }
 
 // A hook that fails after writing: the copy is put back at once and the period stays.
@@ -456,42 +322,6 @@ TEST_F(PeriodInit, KilledWritingTheNewDateIsUndoneAtTheNextStart) {
   EXPECT_EQ(next.var("PERIOADA"), "2026.03");
   EXPECT_FALSE(inst.pending());
   EXPECT_EQ(inst.files(), before);
-}
-
-// With the payroll workspace's own OP_SAL: a hook "02" that appends the new period's record to
-// the statement moves the data; a later hook that fails puts the statement back as it was.
-TEST_F(PeriodInit, WorkspaceHooksMoveTheDataOrAreUndone) {
-  const std::string move =
-      "S_ | 0 | 02 | Stat nou | | | | | | | | | (DBAPPEND(), FIELDPUT(2, PERIOADA), .T.)\n";
-  auto statement = [](const Installation& inst) {
-    xbase::Session s;
-    dbf::WorkAreas areas(s);
-    areas.use(inst.path("SAL/S_.DBF"), "", dbf::ShareMode::Shared, true);
-    dbf::Table* t = areas.current();
-    std::vector<std::string> periods;
-    for (t->goTop(); !t->eof(); t->skip(1)) periods.push_back(t->getField(2).text());
-    return periods;
-  };
-  {
-    Installation inst("20260331", move);
-    std::size_t before = statement(inst).size();
-    Station run(inst, false);
-    run.dialogue->answers = {" Da ", " Da "};
-    EXPECT_TRUE(run.init()) << ::testing::PrintToString(run.dialogue->events);
-    auto after = statement(inst);
-    ASSERT_EQ(after.size(), before + 1);
-    EXPECT_EQ(after.back(), "2026.04");
-  }
-  {
-    Installation inst("20260331", move + "J_ | 0 | 02 | Notite | | | | | | | | | NU_EXISTA()\n");
-    auto before = inst.files();
-    Station run(inst, false);
-    run.dialogue->answers = {" Da ", " Da "};
-    EXPECT_FALSE(run.init());
-    EXPECT_EQ(run.dialogue->events.back(), "report");
-    EXPECT_EQ(inst.files(), before);
-    EXPECT_EQ(run.var("PERIOADA"), "2026.03");
-  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "app/wiring.h"
 #include "core/payroll_catalogue.h"
 #include "core/startup.h"
 #include "data/access.h"
@@ -31,7 +32,6 @@ namespace payora {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // The program in the description-editing mode ("$" after the folder).
 struct Pane : e2e::TmuxPane {
@@ -149,6 +149,7 @@ TEST_F(DictionaryE2E, AClerkAddsAComponentWithAFormulaAndTheFileKeepsEveryValue)
   // base salary gives 5%.
   xbase::Session s;
   data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
+  app::wire(s);
   core::openSession(s, folder());
   core::setFis(s, core::salFindex(s, "S_"));
   auto list = engine::componentList(s);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/spine_fixture.h"
 #include "core/startup.h"
 #include "core/system_records.h"
@@ -43,6 +44,7 @@ class ConstantsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data::setFrontend(s, frontend);
+    app::wire(s);
     core::openSession(s, inst.path(), "");
     ui::attachConsole(s, &con);
     data::Registry reg(s);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/access_test.h"
 #include "core/payroll_catalogue.h"
 #include "core/spine_fixture.h"
@@ -45,6 +46,7 @@ class DictionaryWindowTest : public ::testing::Test {
   void SetUp() override { start("$"); }
   void start(const std::string& option) {
     data::setFrontend(s, frontend);
+    app::wire(s);
     core::openSession(s, inst.path(), option);
     ui::attachConsole(s, &con);
     data::Registry reg(s);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/payroll_catalogue.h"
 #include "core/spine_fixture.h"
 #include "core/startup.h"
@@ -162,6 +163,7 @@ class CalcFileTest : public ::testing::Test {
   void open(const std::vector<std::string>& layoutRows) {
     inst.layouts(layoutRows);
     data::setFrontend(s, frontend);
+    app::wire(s);
     core::openSession(s, inst.path());
     s.assign("PERIOADA", xbase::Value::character("2026.01"));
     ui::setBat(s, true, false, {});

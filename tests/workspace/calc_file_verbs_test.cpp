@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/wiring.h"
 #include "calc_file_fixture.h"
 #include "engine/formula_lookup.h"
 #include "platform/term/headless_console.h"
@@ -100,6 +101,7 @@ TEST_F(CalcFileVerbsTest, AppendReusingTheRecordsOfACondition) {
     data::setFrontend(fresh, frontend);
     inst.layouts(
         {operationRow("T1", "01", "FIS_ADAUGARE('P_', '" + c.condition + "', 'ST111 == 9')")});
+    app::wire(fresh);
     core::openSession(fresh, inst.path());
     fresh.assign("PERIOADA", xbase::Value::character("2026.01"));
     ui::setBat(fresh, true, false, {});

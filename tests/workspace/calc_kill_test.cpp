@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "app/wiring.h"
 #include "calc_file_fixture.h"
 #include "data/table_rebuild.h"
 #include "platform/dbf/crash_points.h"
@@ -75,6 +76,7 @@ class CalcKillTest : public ::testing::Test {
       arm();
       xbase::Session s;
       data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
+      app::wire(s);
       core::openSession(s, inst.path());
       s.assign("PERIOADA", xbase::Value::character(period));
       ui::setBat(s, true, false, {});
@@ -117,6 +119,7 @@ class CalcKillTest : public ::testing::Test {
     {
       xbase::Session s;
       data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
+      app::wire(s);
       core::openSession(s, inst.path());
       core::setFis(s, core::salFindex(s, "S_"));
       EXPECT_TRUE(data::useAlias(s, "s_", nullptr, "SW"));

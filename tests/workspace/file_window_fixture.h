@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/spine_fixture.h"
 #include "core/startup.h"
 #include "core/system_records.h"
@@ -36,6 +37,7 @@ class FileWindowTest : public ::testing::Test {
   void open(int rows = 25, int cols = 80) {
     con = std::make_unique<PlayedConsole>(rows, cols);
     data::setFrontend(s, frontend);
+    app::wire(s);
     core::openSession(s, inst.path());
     ui::attachConsole(s, con.get());
     data::Registry reg(s);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "app/wiring.h"
 #include "core/payroll_catalogue.h"
 #include "file_window_fixture.h"
 #include "ui/session_ui.h"
@@ -61,6 +62,7 @@ class OtherStation {
         ::setenv("STATION", "B2", 1);
         xbase::Session s;
         data::setFrontend(s, std::make_shared<testing::FakeFrontend>());
+        app::wire(s);
         core::openSession(s, folder);
         gReadyOut = ready_[1];
         gGoIn = go_[0];

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/wiring.h"
 #include "core/access_test.h"
 #include "platform/xbase/compiler.h"
 #include "record_fixture.h"
@@ -62,6 +63,7 @@ struct Station {
 
   Station(const RecordInstallation& inst, int rows = 25, int cols = 80) : con(rows, cols) {
     data::setFrontend(s, frontend);
+    app::wire(s);
     core::openSession(s, inst.path());
     ui::attachConsole(s, &con);
     data::Registry reg(s);

@@ -1,6 +1,7 @@
-// The program's interface on a headless console over the sample installation: the main menu
-// built from the catalogue, every entry reached by keys, and the way out.
-#include "core/interface.h"
+// The program's interface as the composition root wires it, on a headless console over the
+// sample installation: the main menu built from the catalogue, every entry reached by keys and
+// opening what it is wired to (or saying that it is not built yet), and the way out.
+#include "ui/main_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
+#include "core/interface.h"
+#include "core/spine_fixture.h"
 #include "core/startup.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
-#include "spine_fixture.h"
-#include "ui/main_menu.h"
 #include "ui/menus.h"
 
 namespace payora::core {
@@ -82,6 +84,7 @@ class InterfaceTest : public ::testing::Test {
       return c;
     };
     std::FILE* out = std::tmpfile();
+    app::wire(session);
     int code = runProgram(session, inst.path(), "", out, ui);
     std::fclose(out);
     EXPECT_NE(driven, nullptr);

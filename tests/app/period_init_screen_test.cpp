@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "core/interface.h"
+#include "core/spine_fixture.h"
 #include "core/startup.h"
 #include "data/period_archive.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
-#include "spine_fixture.h"
 #include "ui/main_menu.h"
 #include "ui/menus.h"
 
@@ -76,6 +77,7 @@ class PeriodInitScreen : public ::testing::Test {
       return c;
     };
     std::FILE* out = std::tmpfile();
+    app::wire(session);
     int code = runProgram(session, inst.path(), "", out, ui);
     std::fclose(out);
     EXPECT_TRUE(steps.empty()) << steps.size() << " steps left unplayed";
