@@ -25,7 +25,7 @@ using testing::TempDir;
 constexpr int kEarlier = 3;  // entries in the log before the killed station's
 
 std::string number(std::size_t n) {
-  char buf[16];
+  char buf[24];  // any size_t in digits, so that gcc sees no truncation
   std::snprintf(buf, sizeof buf, "%08zu", n);
   return buf;
 }
