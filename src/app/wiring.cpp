@@ -6,6 +6,7 @@
 #include "engine/constants_window.h"
 #include "engine/dictionary_window.h"
 #include "engine/engine_functions.h"
+#include "print/print_functions.h"
 #include "workspace/file_pulldown.h"
 #include "workspace/workspace_functions.h"
 
@@ -21,6 +22,8 @@ std::vector<core::SessionFn> families() {
       engine::registerEngineFunctions,
       // Payroll file windows, their services and the record editor.
       workspace::registerWorkspaceFunctions,
+      // Print jobs, their pages and output, reached by name from list definitions and scripts.
+      print::registerPrintFunctions,
   };
 }
 
