@@ -57,10 +57,12 @@ bool endsWithLst(const std::string& name) {
   return ext == ".LST";
 }
 
-// Whether an element kind is emphasised now (every kind is, until switched off).
+// Whether an element kind is emphasised now: the known kinds are, until switched off.
 bool elementOn(const PrintState& st, std::string_view element) {
   auto it = st.elements.find(std::string(element));
-  return it == st.elements.end() || it->second;
+  if (it != st.elements.end()) return it->second;
+  return std::find(std::begin(kElementKinds), std::end(kElementKinds), element) !=
+         std::end(kElementKinds);
 }
 
 // The bytes of a text after the printer's translation: attribute toggles, fonts, conversion.
@@ -272,6 +274,13 @@ void endPrint(Session& s) {
   PrintJob& job = *keep;
   // From here on nothing may abort again: the job is already ending.
   st.job.reset();
+  // An attribute left on by the text is switched off, so the printer is as the job found it.
+  for (Toggle* t : {&job.emphasis, &job.italic, &job.underline})
+    if (t->active && st.good && st.out && !st.out->write(t->off)) st.good = false;
+  // A list file ends its last line like every text file; a printer page is ejected.
+  if (job.mode == "D" && st.good && st.out && (st.prow != 0 || st.pcol != 0) &&
+      !st.out->write("\r\n"))
+    st.good = false;
   if (job.mode == "P" && st.good && st.out && (st.prow != 0 || st.pcol != 0)) {
     if (!st.out->write(ejectBytes(job, st.prow))) st.good = false;
   }
