@@ -42,6 +42,27 @@ TEST_F(PrintPages, APageIsHeaderColumnTitlesAndTheRecordsThatFit) {
   EXPECT_EQ(job->page, 2);
 }
 
+TEST_F(PrintPages, EvenPagesShiftToTheirOwnOffset) {
+  addRows(9);
+  JobSpec j = spec(10);
+  j.leftOdd = 2;
+  j.leftEven = 6;
+  JobRef job = newPrint(j);
+  job->initSequence = "<I>";
+  job->fonts = {"<F1>", "<F2>", "", ""};
+  job->lpiSequence = "<6>";
+  job->cpiSequence = "<10>";
+  ASSERT_TRUE(runJob(s, job));
+  std::vector<std::string> all = lines();
+  // The start sequence: initialisation, font, line density, character density.
+  EXPECT_EQ(all[0], "<I><F1><6><10>  Firma  TEST 13.12.2026 Pag.  1");
+  EXPECT_EQ(all[2], "  N01                1.00");
+  EXPECT_EQ(all[9], "\f      Firma  TEST 13.12.2026 Pag.  2");
+  EXPECT_EQ(all[10], "           Nume           Suma");
+  EXPECT_EQ(all[11], "      N08                1.00");
+  EXPECT_EQ(pgOffset(*job), 6);
+}
+
 TEST_F(PrintPages, PagesBeforeTheFirstAreComputedButNotWritten) {
   struct Case {
     int first, last;
