@@ -197,4 +197,40 @@ InitialChoice chooseInitial(const std::string& jobPrinter, const std::string& jo
   return r;
 }
 
+std::string checkDestination(const std::string& d) {
+  std::string t = trimmed(d);
+  if (t == "IMPRIMANTA" || t == "DISC" || t == "ECRAN") return "";
+  if (t.rfind("TEXT", 0) == 0) {
+    bool good = t.size() == 5 && t[4] >= '1' && t[4] <= '9';
+    return good ? "" : "Destinatie TEXT1,TEXT2,...,TEXT9 !";
+  }
+  return "Destinatie eronata !";
+}
+
+void applyDestination(PrintJob& job, const std::string& destination, const std::string& station) {
+  std::string d = trimmed(destination);
+  assert(checkDestination(d).empty());
+  if (d == "IMPRIMANTA") {
+    job.mode = "P";
+    return;
+  }
+  job.mode = "D";
+  if (d == "DISC") return;
+  // What is read on the screen or handed to a text program carries no printer control at all.
+  job.code = jobFileCode(d + station);
+  job.initSequence.clear();
+  job.conversion.clear();
+  job.fonts = {};
+  job.lpiSequence.clear();
+  job.cpiSequence.clear();
+  job.emphasis.on = job.emphasis.off = "";
+  job.italic.on = job.italic.off = "";
+  job.underline.on = job.underline.off = "";
+  job.leftOdd = job.leftEven = job.rightOdd = job.rightEven = 0;
+  EjectRule rule = job.eject.value_or(EjectRule{EjectStep{}});
+  for (EjectStep& step : rule)
+    if (step.kind == EjectStep::Kind::FormFeed) step = {EjectStep::Kind::Fill, 0};
+  job.eject = rule;
+}
+
 }  // namespace payora::print

@@ -77,4 +77,14 @@ InitialChoice chooseInitial(const std::string& jobPrinter, const std::string& jo
                             const std::vector<PrinterChoiceInfo>& printers,
                             const std::vector<PaperChoiceInfo>& papers);
 
+// The dialog's destination: "" when it is one of "IMPRIMANTA", "DISC", "ECRAN", "TEXT1".."TEXT9",
+// else "Destinatie TEXT1,TEXT2,...,TEXT9 !" for a bad TEXT number and "Destinatie eronata !".
+std::string checkDestination(const std::string& destination);
+
+// Sets the job for its destination: the printer in printer mode; a list file under the job's
+// code for "DISC", which keeps the printer's sequences and margins so that it can be printed
+// later; for the screen and the text destinations a list file named by the destination and the
+// station, with no printer sequence, no margin and no form feed between pages.
+void applyDestination(PrintJob& job, const std::string& destination, const std::string& station);
+
 }  // namespace payora::print

@@ -136,5 +136,43 @@ TEST(PrintAccept, InitialPrinterAndPaperFollowTheirGroups) {
   EXPECT_EQ(r.lpi, 8);
 }
 
+TEST(PrintAccept, DestinationSetsModeCodeAndPrinterControl) {
+  struct Case {
+    const char* destination;
+    const char* message;
+    const char* mode;
+    const char* code;
+    bool keepsPrinter;
+  } cases[] = {
+      {"IMPRIMANTA", "", "P", "STAT", true},
+      {"DISC", "", "D", "STAT", true},
+      {"ECRAN", "", "D", "ECRAN03", false},
+      {"TEXT2", "", "D", "TEXT203", false},
+      {"TEXT0", "Destinatie TEXT1,TEXT2,...,TEXT9 !", "", "", false},
+      {"TEXT12", "Destinatie TEXT1,TEXT2,...,TEXT9 !", "", "", false},
+      {"PLOTTER", "Destinatie eronata !", "", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checkDestination(c.destination), c.message) << c.destination;
+    if (*c.message) continue;
+    JobSpec spec;
+    spec.code = "stat";
+    spec.eject = EjectRule{kFill, kFF};
+    JobRef job = newPrint(spec);
+    job->initSequence = "<I>";
+    job->emphasis = {false, "<B>", "</B>"};
+    job->rightOdd = 4;
+    applyDestination(*job, c.destination, "03");
+    EXPECT_EQ(job->mode, c.mode) << c.destination;
+    EXPECT_EQ(job->code, c.code) << c.destination;
+    EXPECT_EQ(job->initSequence == "<I>", c.keepsPrinter) << c.destination;
+    EXPECT_EQ(job->emphasis.on == "<B>", c.keepsPrinter) << c.destination;
+    EXPECT_EQ(job->leftOdd == 10 && job->rightOdd == 4, c.keepsPrinter) << c.destination;
+    // Pages read on the screen are filled to their length instead of form-fed.
+    const EjectRule expected = c.keepsPrinter ? EjectRule{kFill, kFF} : EjectRule{kFill, kFill};
+    EXPECT_EQ(*job->eject, expected) << c.destination;
+  }
+}
+
 }  // namespace
 }  // namespace payora::print
