@@ -197,6 +197,48 @@ InitialChoice chooseInitial(const std::string& jobPrinter, const std::string& jo
   return r;
 }
 
+std::string sequenceBytes(std::string_view stored) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i + 1 < stored.size(); i += 3) {
+    int hi = hex(stored[i]);
+    int lo = hex(stored[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out == " " ? std::string() : out;
+}
+
+PrinterDrive printerDrive(std::string_view init) {
+  PrinterDrive d;
+  const std::string_view esc = "\x1b";
+  auto startsWith = [&](std::string_view marker) {
+    return init.size() >= 4 && init[0] == '\x1b' && init.substr(1, 3) == marker;
+  };
+  if (startsWith("DOS")) {
+    d.kind = PrinterDrive::Kind::Port;
+    d.sequence = std::string(init.substr(4));
+  } else if (startsWith("WIN") || startsWith("WIS")) {
+    d.kind = PrinterDrive::Kind::System;
+    std::string_view rest = init.substr(4);
+    if (rest.size() >= 2 && rest[0] == '\x1b' && rest[1] == 'p') {
+      rest.remove_prefix(2);
+      std::size_t end = rest.find(esc);
+      d.systemPrinter = std::string(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    d.sequence = std::string(rest);
+  } else {
+    d.sequence = std::string(init);
+  }
+  return d;
+}
+
 std::string checkDestination(const std::string& d) {
   std::string t = trimmed(d);
   if (t == "IMPRIMANTA" || t == "DISC" || t == "ECRAN") return "";

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print/print_job.h"
@@ -76,6 +77,22 @@ InitialChoice chooseInitial(const std::string& jobPrinter, const std::string& jo
                             int pageLength, int textWidth,
                             const std::vector<PrinterChoiceInfo>& printers,
                             const std::vector<PaperChoiceInfo>& papers);
+
+// A printer sequence as the printer register stores it: each byte two hexadecimal digits and one
+// separator ("1B,45," is ESC "E"). A sequence that comes to a single blank counts as empty; the
+// text stops at the first pair that is not hexadecimal.
+std::string sequenceBytes(std::string_view stored);
+
+// How a printer type is driven, from the marker that opens its initialisation: ESC "DOS" a
+// printer port, ESC "WIN" or ESC "WIS" a system printer whose name follows ESC "p" (up to the
+// next ESC). `sequence` is what the printer itself is sent.
+struct PrinterDrive {
+  enum class Kind { Unmarked, Port, System };
+  Kind kind = Kind::Unmarked;
+  std::string systemPrinter;
+  std::string sequence;
+};
+PrinterDrive printerDrive(std::string_view init);
 
 // The dialog's destination: "" when it is one of "IMPRIMANTA", "DISC", "ECRAN", "TEXT1".."TEXT9",
 // else "Destinatie TEXT1,TEXT2,...,TEXT9 !" for a bad TEXT number and "Destinatie eronata !".

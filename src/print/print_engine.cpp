@@ -380,6 +380,10 @@ bool newPage(Session& s, std::optional<int> lines, bool withTitle, std::string_v
     emit(s, priniSeq(job));
     st.prow = st.pcol = 0;
   }
+  // Pages are counted from 1 whatever is written; only pages before the first requested one
+  // go to the null device, and none past the last is ever started.
+  assert(job.page >= 1 && (job.lastPage == 0 || job.page <= job.lastPage));
+  assert(st.skipping == (job.firstPage > 1 && job.page < job.firstPage));
   assert(st.out == (st.skipping ? static_cast<Device*>(&st.null) : st.real.get()));
   if (job.monitor.isBlock()) detail::callClosure(s, job.monitor);
   const int offset = pgOffset(job);

@@ -136,6 +136,53 @@ TEST(PrintAccept, InitialPrinterAndPaperFollowTheirGroups) {
   EXPECT_EQ(r.lpi, 8);
 }
 
+TEST(PrintAccept, StoredSequencesBecomeBytes) {
+  struct Case {
+    const char* stored;
+    std::string bytes;
+  } cases[] = {
+      {"1B,45,",
+       "\x1b"
+       "E"},
+      {"1b 40 0F", "\x1b@\x0f"},  // any separator; the last one may be missing
+      {"20,", ""},                // a single blank counts as empty
+      {"20,20,", "  "},
+      {"", ""},
+      {"1B,XY,45,", "\x1b"},  // stops at what is not hexadecimal
+  };
+  for (const Case& c : cases) EXPECT_EQ(sequenceBytes(c.stored), c.bytes) << c.stored;
+}
+
+TEST(PrintAccept, TheInitialisationMarkerSaysHowThePrinterIsDriven) {
+  using D = PrinterDrive::Kind;
+  struct Case {
+    std::string init;
+    D kind;
+    const char* printer;
+    std::string sequence;
+  } cases[] = {
+      {"\x1b"
+       "DOS\x1b@",
+       D::Port, "", "\x1b@"},
+      {"\x1b"
+       "WIN\x1bpLaser birou\x1b@",
+       D::System, "Laser birou", "\x1b@"},
+      {"\x1b"
+       "WISx\x1bpPDF",
+       D::System, "", "x\x1bpPDF"},  // the name must follow at once
+      {"\x1b"
+       "WIS\x1bpPDF",
+       D::System, "PDF", ""},
+      {"\x1b@", D::Unmarked, "", "\x1b@"},
+  };
+  for (const Case& c : cases) {
+    PrinterDrive d = printerDrive(c.init);
+    EXPECT_EQ(d.kind, c.kind) << c.printer;
+    EXPECT_EQ(d.systemPrinter, c.printer);
+    EXPECT_EQ(d.sequence, c.sequence) << c.printer;
+  }
+}
+
 TEST(PrintAccept, DestinationSetsModeCodeAndPrinterControl) {
   struct Case {
     const char* destination;
