@@ -12,6 +12,7 @@
 #include <cassert>
 #include <ctime>
 
+#include "data/environment.h"
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/transform.h"
 #include "print/print_internal.h"
@@ -247,7 +248,9 @@ bool begPrint(Session& s, const JobRef& jobRef) {
     if (endsWithLst(target)) {
       st.real = FileDevice::open(target, true, &message);
     } else if (st.ports) {
-      while (!st.ports->ready(target))
+      // TEST_LPT1=OFF lets a station without a printer on its port run printer jobs.
+      const bool check = data::env("TEST_LPT1") != "OFF";
+      while (check && !st.ports->ready(target))
         if (!host.askRetry(" Imprimanta NEOPERATIONALA ! ", true)) return fail("");
       st.real = st.ports->open(target, &message);
     } else {

@@ -70,7 +70,8 @@ struct FakeHost : PrintHost {
 
 struct MemoryPorts : PrinterPorts {
   std::shared_ptr<std::string> sink = std::make_shared<std::string>();
-  bool ready(const std::string&) override { return true; }
+  bool readyNow = true;
+  bool ready(const std::string&) override { return readyNow; }
   std::unique_ptr<Device> open(const std::string&, std::string*) override {
     return std::make_unique<MemoryDevice>(sink);
   }

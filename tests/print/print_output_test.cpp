@@ -184,6 +184,18 @@ TEST_F(PrintOutput, AnOutputThatCannotOpenRefusesTheJob) {
   }
 }
 
+TEST_F(PrintOutput, APrinterNotReadyIsAbandonedUnlessTheTestSwitchIsOff) {
+  ports->readyNow = false;
+  ::unsetenv("TEST_LPT1");
+  EXPECT_FALSE(begPrint(s, newPrint(spec(60))));
+  EXPECT_EQ(host->errors, std::vector<std::string>{" Imprimanta NEOPERATIONALA ! "});
+  EXPECT_EQ(host->statusOpen, 0);
+  ::setenv("TEST_LPT1", "OFF", 1);
+  EXPECT_TRUE(begPrint(s, newPrint(spec(60))));
+  endPrint(s);
+  ::unsetenv("TEST_LPT1");
+}
+
 TEST_F(PrintOutput, StoredTextBuildsAndRunsAJob) {
   xbase::evaluate(s, "N := 0");
   xbase::evaluate(s,
