@@ -35,30 +35,30 @@ JobRef activeJob(Session& s, Args a) {
 }
 
 Value fNewPrint(Session&, Args a) {
-  JobSpec spec;
-  spec.mode = textArg(a, 0);
-  spec.code = textArg(a, 1);
-  spec.title = textArg(a, 2);
-  spec.headings = argAt(a, 3);
-  spec.titles = argAt(a, 4);
-  spec.monitor = argAt(a, 5);
+  JobArgs args;
+  args.mode = textArg(a, 0);
+  args.code = textArg(a, 1);
+  args.title = textArg(a, 2);
+  args.headings = argAt(a, 3);
+  args.titles = argAt(a, 4);
+  args.monitor = argAt(a, 5);
   if (argAt(a, 6).isArray())
     for (const Value& v : argAt(a, 6).items())
-      if (const PrintColumn* c = columnOf(v)) spec.columns.push_back(*c);
+      if (const PrintColumn* c = columnOf(v)) args.columns.push_back(*c);
   if (argAt(a, 7).isArray())
     for (const Value& v : argAt(a, 7).items())
-      if (const PrintGroup* g = groupOf(v)) spec.groups.push_back(*g);
-  spec.pageLength = intOr(a, 8, 0);
-  spec.top = intOr(a, 9, 0);
-  spec.foot = intOr(a, 10, 1);
-  spec.leftOdd = intOr(a, 11, 10);
-  spec.leftEven = intOr(a, 12, 10);
-  spec.eject = ejectRuleOf(argAt(a, 13));
-  spec.perRecord = argAt(a, 14);
-  spec.condition = argAt(a, 15);
-  spec.before = argAt(a, 16);
-  spec.after = argAt(a, 17);
-  return jobValue(newPrint(std::move(spec)));
+      if (const PrintGroup* g = groupOf(v)) args.groups.push_back(*g);
+  args.pageLength = intOr(a, 8, 0);
+  args.top = intOr(a, 9, 0);
+  args.foot = intOr(a, 10, 1);
+  args.leftOdd = intOr(a, 11, 10);
+  args.leftEven = intOr(a, 12, 10);
+  args.eject = ejectRuleOf(argAt(a, 13));
+  args.perRecord = argAt(a, 14);
+  args.condition = argAt(a, 15);
+  args.before = argAt(a, 16);
+  args.after = argAt(a, 17);
+  return jobValue(newPrint(std::move(args)));
 }
 
 Value fNewPColumn(Session&, Args a) {

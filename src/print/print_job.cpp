@@ -93,26 +93,26 @@ PrintGroup newGroup(const Value& titles, const Value& totals, const Value& key, 
   return g;
 }
 
-JobRef newPrint(JobSpec spec) {
+JobRef newPrint(JobArgs args) {
   auto job = std::make_shared<PrintJob>();
-  job->mode = spec.mode;
-  job->code = jobFileCode(spec.code);
-  job->title = spec.title;
-  job->headings = textLines(spec.headings);
-  job->titleBlocks = closures(spec.titles);
-  job->monitor = spec.monitor;
-  job->columns = std::move(spec.columns);
-  job->groups = std::move(spec.groups);
-  job->pageLength = std::max(0, spec.pageLength);
-  job->top = std::max(0, spec.top);
-  job->foot = std::max(1, spec.foot);
-  job->leftOdd = std::max(0, spec.leftOdd);
-  job->leftEven = std::max(0, spec.leftEven);
-  job->eject = spec.eject;
-  job->perRecord = spec.perRecord;
-  job->condition = spec.condition;
-  job->before = spec.before;
-  job->after = spec.after;
+  job->mode = args.mode;
+  job->code = jobFileCode(args.code);
+  job->title = args.title;
+  job->headings = textLines(args.headings);
+  job->titleBlocks = closures(args.titles);
+  job->monitor = args.monitor;
+  job->columns = std::move(args.columns);
+  job->groups = std::move(args.groups);
+  job->pageLength = std::max(0, args.pageLength);
+  job->top = std::max(0, args.top);
+  job->foot = std::max(1, args.foot);
+  job->leftOdd = std::max(0, args.leftOdd);
+  job->leftEven = std::max(0, args.leftEven);
+  job->eject = args.eject;
+  job->perRecord = args.perRecord;
+  job->condition = args.condition;
+  job->before = args.before;
+  job->after = args.after;
   for (const PrintColumn& c : job->columns)
     job->valueLines = std::max(job->valueLines, static_cast<int>(c.values.size()));
   for (const PrintColumn& c : job->columns) job->width += c.width;

@@ -141,7 +141,7 @@ PrintGroup newGroup(const xbase::Value& titles, const xbase::Value& totals, cons
                     bool pageBreak, const xbase::Value& slots, int blankLines = 1);
 
 // Q_NEWPRINT's arguments with the defaults the missing ones take.
-struct JobSpec {
+struct JobArgs {
   std::string mode;
   std::string code;
   std::string title;
@@ -161,7 +161,7 @@ struct JobSpec {
   xbase::Value before;
   xbase::Value after;
 };
-JobRef newPrint(JobSpec spec);
+JobRef newPrint(JobArgs args);
 
 // The eject rule a stored value describes: a number (line feeds), false (fill), true or nothing
 // (form feed), or an array of these. None for nothing at all.

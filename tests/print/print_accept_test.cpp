@@ -202,10 +202,10 @@ TEST(PrintAccept, DestinationSetsModeCodeAndPrinterControl) {
   for (const Case& c : cases) {
     EXPECT_EQ(checkDestination(c.destination), c.message) << c.destination;
     if (*c.message) continue;
-    JobSpec spec;
-    spec.code = "stat";
-    spec.eject = EjectRule{kFill, kFF};
-    JobRef job = newPrint(spec);
+    JobArgs args;
+    args.code = "stat";
+    args.eject = EjectRule{kFill, kFF};
+    JobRef job = newPrint(args);
     job->initSequence = "<I>";
     job->emphasis = {false, "<B>", "</B>"};
     job->rightOdd = 4;

@@ -111,8 +111,8 @@ class PrintTest : public ::testing::Test {
 
   // A printer job: heading "Firma", code "TEST", a name column and an amount column of 15
   // characters each, no offsets, the given page length.
-  JobSpec spec(int pageLength) {
-    JobSpec j;
+  JobArgs printerJob(int pageLength) {
+    JobArgs j;
     j.mode = "P";
     j.code = "test";
     j.headings = C("Firma");

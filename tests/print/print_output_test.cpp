@@ -37,7 +37,7 @@ class PrintOutput : public PrintTest {
 };
 
 TEST_F(PrintOutput, PDevOutWritesThePrintersSequences) {
-  JobRef job = newPrint(spec(60));
+  JobRef job = newPrint(printerJob(60));
   job->emphasis = {false, "<B>", "</B>"};
   job->italic = {false, "<I>", "</I>"};
   job->underline = {false, "<U>", "</U>"};
@@ -107,7 +107,7 @@ TEST_F(PrintOutput, DevOutIndicatorExistsOnlyDuringTheCall) {
     *probe = v && v->isLogical() && v->boolean();
     return C("1.234,50");
   });
-  ASSERT_TRUE(begPrint(s, newPrint(spec(60))));
+  ASSERT_TRUE(begPrint(s, newPrint(printerJob(60))));
   ports->sink->clear();
   pdevOut(s, N(1234.5, 2), "@, 99,999.99");
   EXPECT_EQ(seen, std::optional<bool>(true));
@@ -119,7 +119,7 @@ TEST_F(PrintOutput, DevOutIndicatorExistsOnlyDuringTheCall) {
 TEST_F(PrintOutput, AListFileIsNamedByTheCodeWithCrLfLines) {
   host->folder = tempDir();
   rows = {{"A", "Ion", 1}, {"A", "Ana", 2}};
-  JobSpec j = spec(60);
+  JobArgs j = printerJob(60);
   j.mode = "D";
   j.code = "stat s/1";
   JobRef job = newPrint(j);
@@ -143,7 +143,7 @@ TEST_F(PrintOutput, APrinterFileEndingInLstAppearsOnlyWhenWhole) {
   std::string folder = tempDir();
   host->target = folder + "OUT.LST";
   rows = {{"A", "Ion", 1}};
-  JobRef job = newPrint(spec(60));
+  JobRef job = newPrint(printerJob(60));
   ASSERT_TRUE(begPrint(s, job));
   EXPECT_TRUE(fs::exists(dir / "OUT.~~~"));
   EXPECT_FALSE(fs::exists(dir / "OUT.LST"));
@@ -175,7 +175,7 @@ TEST_F(PrintOutput, AnOutputThatCannotOpenRefusesTheJob) {
     host->folder = c.folder;
     host->target = c.target;
     setPrinterPorts(s, c.ports ? ports : nullptr);
-    JobSpec j = spec(60);
+    JobArgs j = printerJob(60);
     j.mode = c.mode;
     EXPECT_FALSE(begPrint(s, newPrint(j))) << c.label;
     EXPECT_EQ(host->errors, std::vector<std::string>{c.message}) << c.label;
@@ -187,11 +187,11 @@ TEST_F(PrintOutput, AnOutputThatCannotOpenRefusesTheJob) {
 TEST_F(PrintOutput, APrinterNotReadyIsAbandonedUnlessTheTestSwitchIsOff) {
   ports->readyNow = false;
   ::unsetenv("TEST_LPT1");
-  EXPECT_FALSE(begPrint(s, newPrint(spec(60))));
+  EXPECT_FALSE(begPrint(s, newPrint(printerJob(60))));
   EXPECT_EQ(host->errors, std::vector<std::string>{" Imprimanta NEOPERATIONALA ! "});
   EXPECT_EQ(host->statusOpen, 0);
   ::setenv("TEST_LPT1", "OFF", 1);
-  EXPECT_TRUE(begPrint(s, newPrint(spec(60))));
+  EXPECT_TRUE(begPrint(s, newPrint(printerJob(60))));
   endPrint(s);
   ::unsetenv("TEST_LPT1");
 }

@@ -19,7 +19,7 @@ class PrintPages : public PrintTest {
     }
   }
   // One page per group: a key group with a page break above the detail level.
-  void pageEveryGroup(JobSpec& j) {
+  void pageEveryGroup(JobArgs& j) {
     j.groups.push_back(newGroup({}, {}, groupKey(), true, {}, 0));
     j.groups.push_back(newGroup({}, {}, {}, false, {}, 0));
   }
@@ -27,7 +27,7 @@ class PrintPages : public PrintTest {
 
 TEST_F(PrintPages, APageIsHeaderColumnTitlesAndTheRecordsThatFit) {
   addRows(9);
-  JobRef job = newPrint(spec(10));  // body rows 2..8: seven records a page
+  JobRef job = newPrint(printerJob(10));  // body rows 2..8: seven records a page
   ASSERT_TRUE(runJob(s, job));
   const std::vector<std::string> expected = {
       "Firma  TEST 13.12.2026 Pag.  1", "     Nume           Suma",
@@ -44,7 +44,7 @@ TEST_F(PrintPages, APageIsHeaderColumnTitlesAndTheRecordsThatFit) {
 
 TEST_F(PrintPages, EvenPagesShiftToTheirOwnOffset) {
   addRows(9);
-  JobSpec j = spec(10);
+  JobArgs j = printerJob(10);
   j.leftOdd = 2;
   j.leftEven = 6;
   JobRef job = newPrint(j);
@@ -77,7 +77,7 @@ TEST_F(PrintPages, PagesBeforeTheFirstAreComputedButNotWritten) {
     at = 0;
     ports->sink->clear();
     addRows(20);  // pages of 7, 7 and 6 records
-    JobSpec j = spec(10);
+    JobArgs j = printerJob(10);
     JobRef job = newPrint(j);
     job->initSequence = "<INIT>";
     job->firstPage = c.first;
@@ -121,7 +121,7 @@ TEST_F(PrintPages, EjectRulesEndEachPage) {
     addRows(1, "A");
     addRows(1, "B");
     addRows(1, "C");
-    JobSpec j = spec(10);
+    JobArgs j = printerJob(10);
     pageEveryGroup(j);
     j.eject = c.rule;
     ASSERT_TRUE(runJob(s, newPrint(j))) << c.label;
@@ -138,7 +138,7 @@ TEST_F(PrintPages, EjectRulesEndEachPage) {
 TEST_F(PrintPages, ContinuousListingSeparatesPagesByFourLineFeeds) {
   addRows(2, "A");
   addRows(2, "B");
-  JobSpec j = spec(9999);
+  JobArgs j = printerJob(9999);
   pageEveryGroup(j);
   j.eject = EjectRule{{EjectStep::Kind::LineFeeds, 4}};
   ASSERT_TRUE(runJob(s, newPrint(j)));
@@ -153,7 +153,7 @@ TEST_F(PrintPages, ContinuousListingSeparatesPagesByFourLineFeeds) {
 TEST_F(PrintPages, GroupTitlesAreRepeatedOnTheNextPageAsContinued) {
   addRows(8, "A");
   addRows(1, "B");
-  JobSpec j = spec(10);
+  JobArgs j = printerJob(10);
   Value title = B([](std::span<Value> a) { return C("Sectia " + a[1].text()); });
   j.groups.push_back(newGroup(title, {}, groupKey(), false, {}, 0));
   j.groups.push_back(newGroup({}, {}, {}, false, {}, 0));
@@ -183,7 +183,7 @@ TEST_F(PrintPages, GroupTitlesAreRepeatedOnTheNextPageAsContinued) {
 TEST_F(PrintPages, AWrappedRecordMovesWholeToTheNextPage) {
   addRows(5);
   rows.push_back({"A", "Salar de baza lunar brut", 2});
-  JobSpec j = spec(10);
+  JobArgs j = printerJob(10);
   j.columns[0] =
       newColumn(C("Nume"), field([](const Row& r) { return C(r.name); }), "", Value::logical(true));
   j.columns[0].width = 15;
@@ -203,7 +203,7 @@ TEST_F(PrintPages, AWrappedRecordMovesWholeToTheNextPage) {
 
 TEST_F(PrintPages, MultiLineValuesPrintEachRecordOnItsLines) {
   addRows(2);
-  JobSpec j = spec(20);
+  JobArgs j = printerJob(20);
   Value lines2 = Value::array({field([](const Row& r) { return C(r.name); }),
                                field([](const Row& r) { return C("(" + r.group + ")"); })});
   j.columns[0] = newColumn(C("Nume"), lines2);
@@ -219,7 +219,7 @@ TEST_F(PrintPages, MultiLineValuesPrintEachRecordOnItsLines) {
 
 TEST_F(PrintPages, EscEndsTheJobAndRestoresEverySetting) {
   addRows(5);
-  JobSpec j = spec(10);
+  JobArgs j = printerJob(10);
   // The text of the first record switches emphasis on and never off; the job switches the
   // group titles' emphasis off for itself.
   j.columns[0].values = {field([](const Row& r) { return C(r.name + "\x0f"); })};
@@ -260,7 +260,7 @@ TEST_F(PrintPages, EscEndsTheJobAndRestoresEverySetting) {
   host->escAt = 0;
   ports->sink->clear();
   at = 0;
-  EXPECT_TRUE(runJob(s, newPrint(spec(10))));
+  EXPECT_TRUE(runJob(s, newPrint(printerJob(10))));
   EXPECT_EQ(pagesWritten(), std::vector<int>{1});
 }
 

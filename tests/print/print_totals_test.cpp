@@ -12,7 +12,7 @@ class PrintTotals : public PrintTest {
  protected:
   // A job grouped by section with a totals line of the column totals below each section.
   JobRef sectionJob(const Value& nameSlot, std::optional<bool> summary = {}) {
-    JobSpec j = spec(40);
+    JobArgs j = printerJob(40);
     Value columnTotals = B([](std::span<Value>) { return C(""); });
     j.groups.push_back(newGroup({}, columnTotals, groupKey(), false,
                                 Value::array({nameSlot, Value::integer(0)}), 0));
@@ -96,7 +96,7 @@ TEST_F(PrintTotals, GroupFootersAreEmphasisedAndDetailTotalsOnlyInTheSummary) {
     rows = {{"A", "Ion", 1}};
     at = 0;
     ports->sink->clear();
-    JobSpec j = spec(40);
+    JobArgs j = printerJob(40);
     Value footer = B([](std::span<Value> a) { return C("Total " + a[1].text()); });
     if (c.totalsAtDetail) {
       j.groups.push_back(newGroup({}, footer, groupKey(), false, {}, 0));
@@ -116,7 +116,7 @@ TEST_F(PrintTotals, GroupFootersAreEmphasisedAndDetailTotalsOnlyInTheSummary) {
 TEST_F(PrintTotals, NestedGroupsTotalEachLevel) {
   // A grand total above the sections: its slots add every record of every section.
   rows = {{"A", "Ion", 1}, {"A", "Ion", 2}, {"B", "Ana", 4}};
-  JobSpec j = spec(40);
+  JobArgs j = printerJob(40);
   Value columnTotals = B([](std::span<Value>) { return C(""); });
   Value slots = Value::array({C("U"), Value::integer(0)});
   j.groups.push_back(newGroup({}, columnTotals, {}, false, slots, 0));
