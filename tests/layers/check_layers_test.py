@@ -27,8 +27,8 @@ CASES = [
      "but platform/xbase/lib is above platform/xbase"),
     ("platform/term/screen.cpp", '#include "platform/dbf/table.h"\n',
      "platform/term and platform/dbf are peers"),
-    ("print/page.cpp", '#include "registers/register.h"\n', "print and registers are peers"),
-    ("workspace/window.cpp", '#include "print/page.h"\n', "print is above workspace"),
+    ("scripts/run.cpp", '#include "registers/register.h"\n', "scripts and registers are peers"),
+    ("print/page.cpp", '#include "engine/component.h"\n', "engine is above print"),
     ("admin/tool.cpp", '#include "app/wiring.h"\n', "app is above admin"),
     ("reports/list.cpp", '#include "core/x.h"\n',
      "src/reports/list.cpp:1: its folder is not in the layer order"),
@@ -37,6 +37,7 @@ CASES = [
     # Downwards, within the folder, and lines that are not include lines all pass.
     ("workspace/window.cpp", '#include "core/wiring.h"\n#include "engine/component.h"\n', None),
     ("app/wiring.cpp", '#include "workspace/op_sal.h"\n#include "registers/register.h"\n', None),
+    ("workspace/window.cpp", '#include "print/page.h"\n', None),
     ("platform/xbase/lib/args.cpp", '#include "platform/xbase/value.h"\n', None),
     ("ui/window.cpp", '#include "platform/term/screen.h"\n#include "util/text.h"\n', None),
     ("core/x.cpp", '// #include "engine/component.h" once did this\n#include "local.h"\n', None),
