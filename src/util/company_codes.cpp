@@ -1,18 +1,12 @@
 #include "util/company_codes.h"
 
+#include "platform/xbase/lib/text.h"
 #include "util/identifiers.h"
 #include "util/util_state.h"
 
 namespace payora::util {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -29,7 +23,7 @@ IdentifierRegisters* identifierRegisters(xbase::Session& session) {
 bool validateCompanyCode(xbase::Session& session, std::string_view codeIn,
                          std::string_view locality, CodeCheck& out) {
   out = {};
-  const std::string code = trim(codeIn);
+  const std::string code = xbase::alltrim(codeIn);
   if (code.size() >= 2 && code[0] == 'R' && code[1] == 'O') {
     bool ok = validateCif(code, out.attribute, out.number, out.error);
     if (out.attribute != "RO") {
@@ -40,7 +34,7 @@ bool validateCompanyCode(xbase::Session& session, std::string_view codeIn,
   }
   if (code.size() >= 2 && isUpper(code[0]) && isUpper(code[1])) {
     out.attribute = code.substr(0, 2);
-    out.number = trim(code.substr(2));
+    out.number = xbase::alltrim(code.substr(2));
     return true;
   }
   IdentifierRegisters* registers = identifierRegisters(session);
@@ -92,10 +86,10 @@ bool validatePartner(xbase::Session& session, std::string_view partner, std::str
     error = std::string(partner) + " - firma inexistenta !";
     return false;
   }
-  if (trim(found->fiscalCode) == "0") return true;
+  if (xbase::alltrim(found->fiscalCode) == "0") return true;
   CodeCheck check;
   if (validateCompanyCode(session, found->fiscalCode, found->locality, check)) return true;
-  error = "Firma: " + trim(partner) + " " + check.error;
+  error = "Firma: " + xbase::alltrim(partner) + " " + check.error;
   return false;
 }
 

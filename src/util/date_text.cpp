@@ -6,6 +6,7 @@
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/dates.h"
 #include "util/calendar.h"
+#include "util/text.h"
 
 namespace payora::util {
 
@@ -29,8 +30,6 @@ std::string digits(int value, int width) {
   std::string s = buf;
   return s.substr(s.size() - width);
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The dialect's VAL() of a part: leading blanks skipped, digits read up to the first other char.
 int partValue(const std::string& part) {

@@ -4,31 +4,17 @@
 #include <cstdio>
 
 #include "platform/xbase/date.h"
+#include "platform/xbase/lib/text.h"
 #include "util/date_text.h"
 #include "util/fatal.h"
 #include "util/number_text.h"
+#include "util/text.h"
 
 namespace payora::util {
 
 using xbase::Value;
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string ltrim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return std::string(s.substr(b));
-}
-
-std::string rtrim(std::string_view s) {
-  std::size_t e = s.size();
-  while (e > 0 && s[e - 1] == ' ') --e;
-  return std::string(s.substr(0, e));
-}
-
-std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
 
 std::string width2(std::size_t n) {
   char buf[24];
@@ -39,7 +25,7 @@ std::string width2(std::size_t n) {
 }  // namespace
 
 bool validateCnp(const Value& cnp, const CnpCheck& check, std::string& error) {
-  if (cnp.isNumber()) return validateCnp(ltrim(strNumber(cnp.num(), 13, 0)), check, error);
+  if (cnp.isNumber()) return validateCnp(xbase::ltrim(strNumber(cnp.num(), 13, 0)), check, error);
   if (!cnp.isText()) endOnMisuse("parametru CNP in q_ValCNP()");
   return validateCnp(std::string_view(cnp.text()), check, error);
 }
@@ -114,7 +100,7 @@ bool validateCnp(std::string_view cnp, const CnpCheck& check, std::string& error
 bool validateCif(const Value& cif, std::string& attribute, std::string& number,
                  std::string& error) {
   if (cif.isNumber())
-    return validateCif(ltrim(strNumber(cif.num(), 10, 0)), attribute, number, error);
+    return validateCif(xbase::ltrim(strNumber(cif.num(), 10, 0)), attribute, number, error);
   if (!cif.isText()) endOnMisuse("parametru in q_ValCIF()");
   return validateCif(std::string_view(cif.text()), attribute, number, error);
 }
@@ -122,11 +108,11 @@ bool validateCif(const Value& cif, std::string& attribute, std::string& number,
 bool validateCif(std::string_view cif, std::string& attribute, std::string& number,
                  std::string& error) {
   error.clear();
-  const std::string text = trim(cif);
+  const std::string text = xbase::alltrim(cif);
   std::size_t firstDigit = 0;
   while (firstDigit < text.size() && !isDigit(text[firstDigit])) ++firstDigit;
-  number = trim(std::string_view(text).substr(firstDigit));
-  attribute = trim(std::string_view(text).substr(0, firstDigit));
+  number = xbase::alltrim(std::string_view(text).substr(firstDigit));
+  attribute = xbase::alltrim(std::string_view(text).substr(0, firstDigit));
 
   auto fail = [&](std::string message) {
     error = std::move(message);
@@ -215,7 +201,7 @@ bool validateTradeRegister(std::string_view code, TradeRegisterNumber& parts, st
   if (count == 0) return fail("CRC: cod reg. absent");
   bool slash = i < code.size() && code[i] == '/';
   if (!slash) return fail(count < 5 ? "CRC: cod reg.eronat" : "CRC: '/' absent dupa cod reg.");
-  std::string year = rtrim(code.substr(i + 1));
+  std::string year = xbase::rtrim(code.substr(i + 1));
   if (year.size() != 4 || !isDigit(year[0]) || !isDigit(year[1]) || !isDigit(year[2]) ||
       !isDigit(year[3]))
     return fail("CRC: an eronat");

@@ -65,13 +65,13 @@ Value str0(Session&, Args a) {
   return text(zeroPadded(numOr(a, 0, 0), intOr(a, 1, 15, 1, 255), intOr(a, 2, 0, 0, 15)));
 }
 
-int widthArg(Args a, std::size_t i) {
+int lineWidthArg(Args a, std::size_t i) {
   double w = numOr(a, i, 0);
   return std::isfinite(w) && w > 0 && w < 10000 ? static_cast<int>(w) : 0;
 }
 
 Value qNrLitere(Session&, Args a) {
-  return text(numberInWords(argAt(a, 0), widthArg(a, 1), genderFromText(textOr(a, 2, ""))));
+  return text(numberInWords(argAt(a, 0), lineWidthArg(a, 1), genderFromText(textOr(a, 2, ""))));
 }
 
 std::optional<std::string> currencyArg(Args a, std::size_t i) {
@@ -83,11 +83,11 @@ std::optional<std::string> currencyArg(Args a, std::size_t i) {
 }
 
 Value qMonLitere(Session&, Args a) {
-  return text(amountInWords(argAt(a, 0), currencyArg(a, 1), widthArg(a, 2)));
+  return text(amountInWords(argAt(a, 0), currencyArg(a, 1), lineWidthArg(a, 2)));
 }
 
 Value qLeiLitere(Session&, Args a) {
-  return text(amountInWords(argAt(a, 0), std::nullopt, widthArg(a, 1)));
+  return text(amountInWords(argAt(a, 0), std::nullopt, lineWidthArg(a, 1)));
 }
 
 }  // namespace

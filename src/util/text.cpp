@@ -2,19 +2,13 @@
 
 #include <cctype>
 
+#include "platform/xbase/lib/text.h"
+
 namespace payora::util {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 // Where the run of digits before the trailing non-digits lies: [begin, end).
 bool digitRun(std::string_view s, std::size_t& begin, std::size_t& end) {
@@ -56,7 +50,7 @@ std::string padRightList(const std::vector<std::string>& items, int width, char 
   std::string joined;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) joined += fill;
-    joined += trim(items[i]);
+    joined += xbase::alltrim(items[i]);
   }
   if (static_cast<int>(joined.size()) > width) {
     std::size_t w = static_cast<std::size_t>(width);

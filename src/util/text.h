@@ -9,6 +9,9 @@
 
 namespace payora::util {
 
+// An ASCII digit, whatever the locale.
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Padding that cuts a longer text to its first `width` characters.
 std::string padCenter(std::string_view s, int width, char fill = ' ');
 std::string padLeft(std::string_view s, int width, char fill = ' ');

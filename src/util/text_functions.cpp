@@ -2,6 +2,7 @@
 // locality keys, the password substitution and the small control helpers.
 #include <cmath>
 
+#include "platform/xbase/lib/text.h"
 #include "platform/xbase/numeric.h"
 #include "util/args.h"
 #include "util/date_text.h"
@@ -19,11 +20,6 @@ using xbase::Value;
 namespace {
 
 using Args = std::span<Value>;
-
-std::string ltrim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? "" : s.substr(b);
-}
 
 // What the padding functions pad: texts as they are, numbers and dates in their usual form.
 std::string asText(Session& s, const Value& v) {
@@ -128,7 +124,7 @@ Value qCvChar(Session&, Args a) {
       table.items()[1].isText())
     return text(replaceWithTable(t.text(), table.items()[0].text(), table.items()[1].text()));
   std::string name;
-  if (table.isText()) name = ltrim(table.text());
+  if (table.isText()) name = xbase::ltrim(table.text());
   if (table.isNumber()) name = integerText(table.num());
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (auto builtIn = replaceWithBuiltIn(t.text(), name)) return text(*builtIn);
