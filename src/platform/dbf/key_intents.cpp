@@ -4,12 +4,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dbf/bytes.h"
 #include "platform/dbf/crash_points.h"
 #include "platform/dbf/file_error.h"
 #include "platform/dbf/os_file.h"
@@ -28,20 +28,9 @@ constexpr std::size_t kNoteHead = 20;  // magic, CRC, length, record number, ind
 
 std::uint64_t slotOffset(int i) { return kFlagsPage + static_cast<std::uint64_t>(i) * kSlotSize; }
 
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<std::uint8_t>& out, std::size_t v) {
+void append16(std::vector<std::uint8_t>& out, std::size_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
-  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), p, static_cast<uInt>(n)));
 }
 
 bool slotLock(int fd, int i, short type) {
@@ -159,10 +148,10 @@ void KeyIntents::record(const KeyIntent& intent) {
   if (!claim()) return;
   note_.assign(kNoteHead, 0);
   for (const KeyIntent::Index& ix : intent.indexes) {
-    put16(note_, ix.path.size());
+    append16(note_, ix.path.size());
     note_.insert(note_.end(), ix.path.begin(), ix.path.end());
     note_.push_back(ix.hasOld ? 1 : 0);
-    put16(note_, ix.oldKey.size());
+    append16(note_, ix.oldKey.size());
     note_.insert(note_.end(), ix.oldKey.begin(), ix.oldKey.end());
   }
   if (note_.size() > kSlotSize)

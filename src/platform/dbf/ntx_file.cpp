@@ -11,7 +11,7 @@
 namespace payora::dbf {
 
 namespace {
-[[noreturn]] void badCreate(const std::string& path, const std::string& what) {
+[[noreturn]] void badIndexCreate(const std::string& path, const std::string& what) {
   xbase::ErrorInfo e;
   e.genCode = xbase::kErrCreate;
   e.subsystem = "DBFNTX";
@@ -35,11 +35,11 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::string& path, bool readOnly) {
 std::unique_ptr<NtxFile> NtxFile::create(const std::string& path, std::string_view keyExpr,
                                          int keySize, int decimals, bool unique) {
   if (keySize < 1 || keySize > kMaxKeySize)
-    badCreate(path, "key size " + std::to_string(keySize) + " is not between 1 and " +
-                        std::to_string(kMaxKeySize));
+    badIndexCreate(path, "key size " + std::to_string(keySize) + " is not between 1 and " +
+                             std::to_string(kMaxKeySize));
   if (keyExpr.empty() || keyExpr.size() >= kNtxExprSize)
-    badCreate(path, "the key expression must have 1 to 255 characters");
-  if (decimals < 0 || decimals >= keySize) badCreate(path, "impossible key decimals");
+    badIndexCreate(path, "the key expression must have 1 to 255 characters");
+  if (decimals < 0 || decimals >= keySize) badIndexCreate(path, "impossible key decimals");
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) ntxSystemError(xbase::kErrCreate, path, "Cannot create index", errno);
   auto tree = std::make_unique<NtxTree>(path, fd, false);

@@ -4,11 +4,11 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dbf/bytes.h"
 #include "platform/dbf/crash_points.h"
 #include "platform/dbf/ntx_page.h"
 #include "platform/xbase/error.h"
@@ -26,25 +26,6 @@ constexpr std::size_t kEntry = 4 + kNtxPageSize;
 constexpr std::uint32_t kMaxEntries = 1u << 22;
 // The mapped part of the log: an update splitting every level of a deep tree writes far less.
 constexpr std::size_t kMapSize = 64 * 1024;
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t crcOf(const std::uint8_t* p, std::size_t n) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (n > 0) {
-    const auto chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-    crc = crc32(crc, p, chunk);
-    p += chunk;
-    n -= chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
-}
 
 void writeAll(int fd, std::uint64_t offset, const std::uint8_t* buf, std::size_t len,
               const std::string& path) {

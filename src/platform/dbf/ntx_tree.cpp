@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/dbf/bytes.h"
 #include "platform/xbase/error.h"
 
 namespace payora::dbf {
@@ -80,11 +81,6 @@ void writeExact(int fd, uint64_t offset, const uint8_t* buf, size_t len, const s
     }
     done += static_cast<size_t>(n);
   }
-}
-
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
