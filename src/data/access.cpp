@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "data/data_util.h"
 #include "data/registry.h"
 #include "data/session_end.h"
 #include "data/state.h"
@@ -23,31 +24,13 @@ namespace {
 
 const int kAreasKey = 0;
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool has(const std::string& mode, char c) { return mode.find(c) != std::string::npos; }
 
 void dropLetter(std::string& mode, char c) {
   mode.erase(std::remove(mode.begin(), mode.end(), c), mode.end());
 }
 
-bool fileExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
 dbf::Table* current(xbase::Session& session) { return workAreas(session).current(); }
-
-// Restores the selected area when it goes out of scope.
-struct KeepArea {
-  dbf::WorkAreas& areas;
-  int area;
-  explicit KeepArea(dbf::WorkAreas& a) : areas(a), area(a.currentArea()) {}
-  ~KeepArea() { areas.selectArea(area); }
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/access.h"
+#include "data/data_util.h"
 #include "data/environment.h"
 #include "data/registry.h"
 #include "data/session_end.h"
@@ -49,24 +50,11 @@ bool oneOf(const std::string& op, const char* set) {
   return op.size() == 1 && std::string_view(set).find(op[0]) != std::string_view::npos;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 int logIndex(xbase::Session& s) {
   Registry reg(s);
   int index = reg.indexOf("hlog");
   return reg.valid(index) ? index : 0;
 }
-
-// Restores the selected area when it goes out of scope.
-struct KeepArea {
-  dbf::WorkAreas& areas;
-  int area;
-  explicit KeepArea(dbf::WorkAreas& a) : areas(a), area(a.currentArea()) {}
-  ~KeepArea() { areas.selectArea(area); }
-};
 
 dbf::Table* logTable(xbase::Session& s) {
   int index = logIndex(s);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "data/data_util.h"
 #include "data/submemo.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/date.h"
@@ -17,13 +18,6 @@ namespace payora::data {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 std::vector<std::string> splitBars(std::string_view line) {
   std::vector<std::string> out;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "data/access.h"
+#include "data/data_util.h"
 #include "data/environment.h"
 #include "data/frontend.h"
 #include "data/paths.h"
@@ -50,13 +51,6 @@ JournalState& jstate(xbase::Session& s) {
   return *static_cast<JournalState*>(ext.get());
 }
 
-struct KeepArea {
-  dbf::WorkAreas& areas;
-  int area;
-  explicit KeepArea(dbf::WorkAreas& a) : areas(a), area(a.currentArea()) {}
-  ~KeepArea() { areas.selectArea(area); }
-};
-
 struct JournalFiles {
   int area = 0;       // the journal's registry index, also its work area
   std::string table;  // name + ".DBF"
@@ -74,18 +68,13 @@ JournalFiles journalFiles(xbase::Session& s, const std::string& name) {
   return {index, folder + name + ".DBF", folder + name + ".JUR", reg.user(index)};
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 [[noreturn]] void fileError(xbase::Session& s, const std::string& path, int err) {
   setLastFileError(s, systemCode(err));
   fileErr(s, path);
   endSession(s, 1, "Eroare DOS " + std::to_string(systemCode(err)) + " ptr. fisierul " + path);
 }
 
-[[noreturn]] void damaged(xbase::Session& s) {
+[[noreturn]] void journalDamaged(xbase::Session& s) {
   endSession(s, 1, std::string("Fisier ") + "jurnal" + " distrus");
 }
 
@@ -134,7 +123,7 @@ std::string readAt(xbase::Session& s, int fd, const std::string& path, std::uint
     }
     if (n == 0) {
       ::close(fd);
-      damaged(s);
+      journalDamaged(s);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -152,7 +141,7 @@ void syncFolder(const std::string& file) {
 // The journal table serves only as the lock. A missing one is created; two stations creating
 // it at once must end with one file, so it is linked into place, never replaced.
 void ensureJournalTable(xbase::Session& s, const std::string& table) {
-  if (exists(table)) return;
+  if (fileExists(table)) return;
   std::string tmp = table.substr(0, table.size() - 4) + "." + std::to_string(::getpid()) + ".DBF";
   try {
     dbf::WorkAreas::create(tmp, {{"JRN", 'C', 1, 0}});
@@ -280,10 +269,10 @@ Entry parseDescriptor(xbase::Session& s, const std::string& d, std::uint64_t pos
   auto number = [&](std::string_view text) -> long {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
-    if (i == text.size()) damaged(s);
+    if (i == text.size()) journalDamaged(s);
     long n = 0;
     for (; i < text.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(text[i]))) damaged(s);
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) journalDamaged(s);
       n = n * 10 + (text[i] - '0');
     }
     return n;
@@ -295,8 +284,8 @@ Entry parseDescriptor(xbase::Session& s, const std::string& d, std::uint64_t pos
   while (!e.alias.empty() && e.alias.back() == ' ') e.alias.pop_back();
   e.recno = static_cast<std::uint32_t>(number(std::string_view(d).substr(10, 7)));
   e.op = d[17];
-  if (e.alias.empty() || (e.op != 'E' && e.op != 'A' && e.op != 'D')) damaged(s);
-  if (e.op != 'E' && e.length != 0) damaged(s);
+  if (e.alias.empty() || (e.op != 'E' && e.op != 'A' && e.op != 'D')) journalDamaged(s);
+  if (e.op != 'E' && e.length != 0) journalDamaged(s);
   return e;
 }
 
@@ -347,7 +336,7 @@ std::optional<bool> beginTransaction(xbase::Session& s, const std::string& name)
   JournalState& st = jstate(s);
   if (st.open) return false;  // one transaction per session; the open one stays intact
   if (!openJournalTable(s, f, std::nullopt)) return std::nullopt;
-  if (exists(f.file)) {
+  if (fileExists(f.file)) {
     closeJournalTable(s, f);
     return false;
   }
@@ -432,7 +421,7 @@ std::optional<bool> rollbackTransaction(xbase::Session& s, const std::string& na
   auto& areas = workAreas(s);
   KeepArea keep(areas);
   if (!own && !openJournalTable(s, f, std::nullopt)) return std::nullopt;
-  if (!exists(f.file)) {
+  if (!fileExists(f.file)) {
     forget(st);
     closeJournalTable(s, f);
     return true;
@@ -472,7 +461,7 @@ std::optional<bool> rollbackTransaction(xbase::Session& s, const std::string& na
       areas.selectArea(t->area());
       if (it->op == 'E' && image.size() != t->recordLength()) {
         ::close(fd);
-        damaged(s);
+        journalDamaged(s);
       }
       areas.guarded([&] {
         if (it->recno > t->recCount()) return;
@@ -515,7 +504,7 @@ std::optional<bool> existTransaction(xbase::Session& s, const std::string& name,
   JournalFiles f = journalFiles(s, name);
   bool own = st.open && st.name == name;
   if (!own && !openJournalTable(s, f, 0.0)) return std::nullopt;
-  bool found = exists(f.file);
+  bool found = fileExists(f.file);
   if (info) *info = JournalInfo{};
   if (found && info) {
     int fd = ::open(f.file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/data_util.h"
 #include "data/environment.h"
 #include "data/session_end.h"
 #include "data/state.h"
@@ -18,25 +19,6 @@
 namespace payora::data {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool isNetwork(std::string_view p) { return p.size() >= 2 && isSep(p[0]) && isSep(p[1]); }
 
@@ -55,10 +37,7 @@ bool isDirectory(const std::string& p) {
   return ::stat(native(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return ::stat(native(p).c_str(), &st) == 0;
-}
+bool pathExists(const std::string& p) { return fileExists(native(p)); }
 
 bool nameChar(char c, bool wild) {
   if (c == '\\' || c == '/' || c == ':') return false;
@@ -305,7 +284,7 @@ std::string fdExist(std::string_view path) {
   std::string p(path);
   if (isDirectory(p)) return "D";
   if (isSep(p.back())) return "";
-  return exists(p) ? "F" : "";
+  return pathExists(p) ? "F" : "";
 }
 
 bool makeDir(std::string_view path) {
@@ -397,14 +376,14 @@ Placeholders defaultPlaceholders(xbase::Session& session) {
 
 std::string fileOnPath(std::string_view name) {
   std::string n(name);
-  if (!n.empty() && exists(n)) return n;
+  if (!n.empty() && pathExists(n)) return n;
   if (n.empty() || rootedOrDrive(n)) return "";
   std::stringstream dirs(env("PATH"));
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
     if (dir.empty()) continue;
     std::string candidate = addPath(n, dir);
-    if (exists(candidate)) return candidate;
+    if (pathExists(candidate)) return candidate;
   }
   return "";
 }
@@ -416,7 +395,7 @@ bool copyFile(std::string_view from, std::string_view to) {
   if (!out) return false;
   out << in.rdbuf();
   out.close();
-  return exists(native(to));
+  return pathExists(native(to));
 }
 
 int lastFileError(xbase::Session& session) { return state(session).lastFileError; }

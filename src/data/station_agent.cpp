@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/data_util.h"
 #include "data/environment.h"
 #include "data/frontend.h"
 #include "data/paths.h"
@@ -19,16 +20,6 @@ namespace payora::data {
 
 namespace {
 
-bool fileExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string readAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream ss;
@@ -36,7 +27,7 @@ std::string readAll(const std::string& file) {
   return ss.str();
 }
 
-bool writeAll(const std::string& file, const std::string& text) {
+bool writeFile(const std::string& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
@@ -104,13 +95,13 @@ bool runQwTools(xbase::Session& session, const std::string& name, const std::str
     safeErase(session, base + ".REZ", -2.0);
     safeErase(session, base + ".BAT", -2.0);
   };
-  if (!writeAll(base + ".~~~", batch) || !renameRetrying(session, base + ".~~~", base + ".BAT") ||
+  if (!writeFile(base + ".~~~", batch) || !renameRetrying(session, base + ".~~~", base + ".BAT") ||
       !fileExists(base + ".BAT")) {
     cleanup();
     return fail("Generare fisier comanda nereusita !");
   }
   std::string reqBase = reg.folder(scat) + name + station;
-  if (!writeAll(reqBase + ".~~~", request) ||
+  if (!writeFile(reqBase + ".~~~", request) ||
       !renameRetrying(session, reqBase + ".~~~", reqBase + ".CMD") ||
       !fileExists(reqBase + ".CMD")) {
     cleanup();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "data/access.h"
+#include "data/data_util.h"
 #include "platform/dbf/dbf_file.h"
 #include "platform/dbf/dbt_file.h"
 #include "platform/dbf/field_codec.h"
@@ -33,12 +34,7 @@ void step(const std::string& name) {
   if (hook()) hook()(name);
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string folderOf(const std::string& path) {
+std::string tableFolder(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
@@ -51,7 +47,7 @@ std::string stem(const std::string& path) {
              : path;
 }
 
-void syncPath(const std::string& path) {
+void trySync(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return;
   ::fsync(fd);
@@ -127,10 +123,10 @@ bool applyIntent(const std::string& intentFile) {
   }
   bool ok = true;
   for (const auto& [from, to] : in.renames) {
-    if (exists(from)) {
+    if (fileExists(from)) {
       if (::rename(from.c_str(), to.c_str()) != 0) ok = false;
       step("rename");
-    } else if (!exists(to)) {
+    } else if (!fileExists(to)) {
       ok = false;  // neither the new file nor its final name: nothing can complete it
     }
   }
@@ -139,10 +135,10 @@ bool applyIntent(const std::string& intentFile) {
     step("erase");
   }
   if (!ok) return false;
-  syncPath(folderOf(intentFile));
+  trySync(tableFolder(intentFile));
   step("renamed");
   ::unlink(intentFile.c_str());
-  syncPath(folderOf(intentFile));
+  trySync(tableFolder(intentFile));
   return true;
 }
 
@@ -253,7 +249,7 @@ bool finishRebuild(const std::string& tablePath) {
   if (tablePath.empty()) return true;
   std::string file = dbf::resolveCase(dbf::withDefaultExt(tablePath, ".DBF"));
   std::string intent = dbf::resolveCase(intentPath(file));
-  if (!exists(intent)) return true;
+  if (!fileExists(intent)) return true;
   return applyIntent(intent);
 }
 
@@ -278,7 +274,7 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
                            RebuildRecords keep) {
   RebuildResult r;
   const std::string file = dbf::resolveCase(dbf::withDefaultExt(tablePath, ".DBF"));
-  const std::string folder = folderOf(file);
+  const std::string folder = tableFolder(file);
   if (!finishRebuilds(folder)) {
     r.message = "O restructurare anterioara nu a putut fi terminata in " + folder;
     return r;
@@ -292,13 +288,13 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
   std::unique_ptr<dbf::DbfFile> old;
   std::unique_ptr<dbf::DbtFile> oldMemo;
   try {
-    if (exists(file)) {
+    if (fileExists(file)) {
       old = dbf::DbfFile::open(file, false);
       if (!old->os().tryLock(dbf::kOpenLockByte, 1, true)) {
         r.message = "Fisierul " + file + " este folosit de alt utilizator";
         return r;
       }
-      if (old->header().hasMemo() && exists(dbf::memoPathFor(file)))
+      if (old->header().hasMemo() && fileExists(dbf::memoPathFor(file)))
         oldMemo = dbf::DbtFile::open(dbf::memoPathFor(file), true);
     }
   } catch (const xbase::XbaseError& e) {
@@ -398,8 +394,8 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
     }
   }
   for (const auto& t : temps)
-    if (exists(t)) syncPath(t);
-  syncPath(folder);
+    if (fileExists(t)) trySync(t);
+  trySync(folder);
   step("synced");
 
   // The point of no return: a whole intent file, put in place by one rename.
@@ -407,7 +403,7 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
   in.renames.emplace_back(tmpDbf, file);
   if (!newMemoPath.empty()) {
     in.renames.emplace_back(tmpDbt, dbf::memoPathFor(file));
-  } else if (exists(dbf::memoPathFor(file)) && old && old->header().hasMemo()) {
+  } else if (fileExists(dbf::memoPathFor(file)) && old && old->header().hasMemo()) {
     in.erase.push_back(dbf::memoPathFor(file));
   }
   for (auto& rn : renames) in.renames.push_back(rn);
@@ -426,7 +422,7 @@ RebuildResult rebuildTable(xbase::Session& session, const std::string& tablePath
     r.message = "Nu pot scrie " + intent;
     return r;
   }
-  syncPath(folder);
+  trySync(folder);
   step("committed");
   bool done = applyIntent(intent);
   oldMemo.reset();

@@ -14,7 +14,7 @@ namespace payora::data {
 namespace {
 using xbase::Value;
 using xbase::lib::argAt;
-std::string textArg(std::span<Value> a, size_t i) {
+std::string textOrEmpty(std::span<Value> a, size_t i) {
   return argAt(a, i).isText() ? argAt(a, i).text() : "";
 }
 }  // namespace
@@ -28,18 +28,18 @@ void OutFile::init(std::string file, bool append) {
 
 Value OutFile::send(xbase::Session& session, std::string_view message, std::span<Value> args) {
   if (message == "INIT" || message == "NEW") {
-    init(textArg(args, 0), xbase::lib::boolArg(args, 1, false));
+    init(textOrEmpty(args, 0), xbase::lib::boolArg(args, 1, false));
     if (auto self = weak_from_this().lock()) return Value::object(self);
     return Value();
   }
   if (message == "OPEN") return Value::logical(open(session));
   if (message == "PUTLINE") {
-    std::string end = textArg(args, 1);
-    putLine(session, textArg(args, 0), argAt(args, 1).isText() ? &end : nullptr);
+    std::string end = textOrEmpty(args, 1);
+    putLine(session, textOrEmpty(args, 0), argAt(args, 1).isText() ? &end : nullptr);
     return Value::logical(true);
   }
   if (message == "CLOSE") {
-    std::string text = textArg(args, 0);
+    std::string text = textOrEmpty(args, 0);
     close(session, argAt(args, 0).isText() ? &text : nullptr);
     return Value::logical(true);
   }
@@ -53,7 +53,7 @@ void InpFile::init(std::string file) {
 
 Value InpFile::send(xbase::Session& session, std::string_view message, std::span<Value> args) {
   if (message == "INIT" || message == "NEW") {
-    init(textArg(args, 0));
+    init(textOrEmpty(args, 0));
     if (auto self = weak_from_this().lock()) return Value::object(self);
     return Value();
   }
