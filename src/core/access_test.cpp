@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "core/core_util.h"
 #include "core/password_prompt.h"
 #include "core/passwords.h"
 #include "core/payroll_catalogue.h"
@@ -256,11 +257,6 @@ void checkStartupAccess(xbase::Session& s) {
 }
 
 namespace {
-
-std::string textArg(std::span<Value> a, std::size_t i) {
-  const Value& v = xbase::lib::argAt(a, i);
-  return v.isText() ? v.text() : std::string();
-}
 
 Value fAccesTest(xbase::Session& s, std::span<Value> a) {
   return Value::logical(accessTest(s, textArg(a, 0), textArg(a, 1)));

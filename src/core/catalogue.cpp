@@ -17,13 +17,14 @@ using data::RegistryEntry;
 
 namespace {
 
-std::string rtrim(std::string s) {
+// A field without its padding: trailing blanks and NULs removed.
+std::string rtrimPadding(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
 }
 
-std::string trim(std::string s) {
-  s = rtrim(std::move(s));
+std::string trimPadding(std::string s) {
+  s = rtrimPadding(std::move(s));
   size_t b = s.find_first_not_of(' ');
   return b == std::string::npos ? "" : s.substr(b);
 }
@@ -48,11 +49,11 @@ std::string field(dbf::Table* t, const std::string& name) {
   int pos = t->fieldPos(name);
   if (!pos) return "";
   xbase::Value v = t->getField(pos);
-  return v.isText() ? rtrim(v.text()) : "";
+  return v.isText() ? rtrimPadding(v.text()) : "";
 }
 
 bool usableFor(const std::string& open, const std::string& code) {
-  return trim(open).empty() || open.find(code) != std::string::npos;
+  return trimPadding(open).empty() || open.find(code) != std::string::npos;
 }
 
 }  // namespace
@@ -85,19 +86,20 @@ std::vector<CatalogueRecord> catalogueRecords(dbf::Table* t, const std::string& 
   for (t->goTop(); !t->eof(); t->skip(1)) {
     if (t->deleted()) continue;
     CatalogueRecord r;
-    r.alias = trim(field(t, "ALIAS"));
-    r.name = trim(field(t, "NAME"));
-    r.path = trim(field(t, "PATH"));
-    r.user = rtrim(field(t, "USER"));
-    r.userSg = rtrim(field(t, "USER_SG"));
+    r.alias = trimPadding(field(t, "ALIAS"));
+    r.name = trimPadding(field(t, "NAME"));
+    r.path = trimPadding(field(t, "PATH"));
+    r.user = rtrimPadding(field(t, "USER"));
+    r.userSg = rtrimPadding(field(t, "USER_SG"));
     r.open = field(t, "OPEN");
     if (!usableFor(r.open, code)) continue;
     for (int i = 1; i <= 8; ++i) {
-      std::string f = trim(field(t, "INDF" + std::to_string(i)));
+      std::string f = trimPadding(field(t, "INDF" + std::to_string(i)));
       if (f.empty()) break;
       r.indexFiles.push_back(f);
     }
-    for (int i = 1; i <= 8; ++i) r.indexKeys.push_back(trim(field(t, "INDK" + std::to_string(i))));
+    for (int i = 1; i <= 8; ++i)
+      r.indexKeys.push_back(trimPadding(field(t, "INDK" + std::to_string(i))));
     out.push_back(std::move(r));
   }
   return out;
@@ -238,10 +240,10 @@ RegistryBuild buildRegistry(xbase::Session& s, const std::string& dataFolderIn) 
   std::string code = textVar(s, "Q_APPLCODE");
   bool found = false;
   for (t->goTop(); !t->eof(); t->skip(1)) {
-    if (trim(field(t, "CODE")) == code) {
+    if (trimPadding(field(t, "CODE")) == code) {
       found = true;
-      setVar(s, "Q_APPLNAME", xbase::Value::character(trim(field(t, "NAME"))));
-      out.colourFile = trim(field(t, "COLOR"));
+      setVar(s, "Q_APPLNAME", xbase::Value::character(trimPadding(field(t, "NAME"))));
+      out.colourFile = trimPadding(field(t, "COLOR"));
       break;
     }
   }

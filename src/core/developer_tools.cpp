@@ -23,7 +23,7 @@ using xbase::Value;
 
 namespace {
 
-constexpr int kMaxTries = 3;
+constexpr int kDeveloperPasswordTries = 3;
 
 struct Tools {
   DeveloperToolsState state = DeveloperToolsState::kLocked;
@@ -109,12 +109,12 @@ void dezvOpt(xbase::Session& s) {
     case DeveloperToolsState::kLocked:
       if (!systemRecords(s).startedWithDollar) {
         t.state = DeveloperToolsState::kAsking;
-        bool ok = askPassword(s, developerPasswordLayout(), t.wrong, kMaxTries,
+        bool ok = askPassword(s, developerPasswordLayout(), t.wrong, kDeveloperPasswordTries,
                               [](const std::string& e) { return developerPasswordMatches(e); });
         // Esc before the third wrong entry lets the next press ask again.
-        t.state = ok                     ? DeveloperToolsState::kUnlocked
-                  : t.wrong >= kMaxTries ? DeveloperToolsState::kLockedForGood
-                                         : DeveloperToolsState::kLocked;
+        t.state = ok                                   ? DeveloperToolsState::kUnlocked
+                  : t.wrong >= kDeveloperPasswordTries ? DeveloperToolsState::kLockedForGood
+                                                       : DeveloperToolsState::kLocked;
         if (!ok) return;
       }
       t.state = DeveloperToolsState::kUnlocked;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/access_test.h"
+#include "core/core_util.h"
 #include "core/parameters.h"
 #include "data/access.h"
 #include "data/event_log.h"
@@ -79,10 +80,6 @@ Value menuParameters(xbase::Session& s) {
 }
 
 namespace {
-
-std::string textArg(std::span<Value> a, std::size_t i) {
-  return i < a.size() && a[i].isText() ? a[i].text() : std::string();
-}
 
 Value fOpXParam(xbase::Session& s, std::span<Value> a) {
   std::string subMemo = textArg(a, 1);

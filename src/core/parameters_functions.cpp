@@ -3,6 +3,7 @@
 // passed by value or by reference.
 #include <span>
 
+#include "core/core_util.h"
 #include "core/parameters.h"
 #include "core/parameters_editor.h"
 #include "core/parameters_text.h"
@@ -13,10 +14,6 @@ namespace {
 
 using xbase::Session;
 using xbase::Value;
-
-std::string textArg(std::span<Value> args, std::size_t i) {
-  return i < args.size() && args[i].isText() ? args[i].text() : std::string();
-}
 
 Value arg(std::span<Value> args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 

@@ -16,7 +16,7 @@ std::string_view trim(std::string_view s) {
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ std::vector<ParameterLine> sectionLines(std::string_view text, std::string_view 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (upperChar(a[i]) != upperChar(b[i])) return false;
   return true;
 }
 

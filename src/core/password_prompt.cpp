@@ -10,7 +10,7 @@ namespace {
 
 const int kRunnerKey = 0;
 
-PromptRunner* installed(xbase::Session& s) {
+PromptRunner* installedRunner(xbase::Session& s) {
   auto& ext = s.extension(&kRunnerKey);
   return ext ? static_cast<PromptRunner*>(ext.get()) : nullptr;
 }
@@ -33,7 +33,7 @@ bool askPassword(xbase::Session& s, const PromptLayout& layout, int& tries, int 
     ++tries;
     return tries >= maxTries ? EntryVerdict::kWrongAbandon : EntryVerdict::kWrong;
   };
-  if (PromptRunner* runner = installed(s)) return (*runner)(s, layout, check);
+  if (PromptRunner* runner = installedRunner(s)) return (*runner)(s, layout, check);
   return runPasswordWindow(s, layout, check);
 }
 

@@ -55,14 +55,14 @@ std::string formatHashes(const HashLines& h) {
   return out;
 }
 
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
+std::string textOrEmpty(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 // An old-style field: its first ten characters are the substituted password. A field left
 // blank holds no password (its bytes would decode to "DDDDDDDDDD").
 std::string legacyPassword(const FieldValues& application, const char* field) {
   for (const auto& [name, value] : application) {
     if (name != field) continue;
-    std::string raw = textOf(value).substr(0, kPasswordWidth);
+    std::string raw = textOrEmpty(value).substr(0, kPasswordWidth);
     if (xbase::alltrim(raw).empty()) return "";
     return xbase::rtrim(util::decodeBytes(raw));
   }
@@ -96,7 +96,7 @@ std::optional<std::string> readStateContainer(xbase::Session& s) {
     t->goTop();
     int pos = t->fieldPos("DESCR");
     if (t->eof()) return std::nullopt;
-    return pos > 0 ? textOf(t->getField(pos)) : std::string();
+    return pos > 0 ? textOrEmpty(t->getField(pos)) : std::string();
   } catch (const xbase::XbaseError&) {
     return std::nullopt;
   }
@@ -121,7 +121,7 @@ bool writeHash(xbase::Session& s, PasswordKind kind, const std::string& hash, st
     int descr = t->fieldPos("DESCR");
     if (t->eof() || descr == 0) return fail(error, "Fisierul Stare nu are descriere");
     if (!data::recLock(s)) return fail(error, "Articolul din Stare nu poate fi blocat");
-    std::string container = textOf(t->getField(descr));
+    std::string container = textOrEmpty(t->getField(descr));
     std::string name = passwordSubMemo(s);
     HashLines lines = parseHashes(data::getSubMemo(container, name));
     lines.of(kind) = hash;
@@ -160,12 +160,12 @@ bool blankLegacy(xbase::Session& s, PasswordKind kind, std::string* error) {
     t->setOrder(0);
     bool found = false;
     for (t->goTop(); !t->eof(); t->skip(1))
-      if (code && xbase::alltrim(textOf(t->getField(code))) == want) {
+      if (code && xbase::alltrim(textOrEmpty(t->getField(code))) == want) {
         found = true;
         break;
       }
     bool done = true;
-    if (found && !xbase::alltrim(textOf(t->getField(field))).empty()) {
+    if (found && !xbase::alltrim(textOrEmpty(t->getField(field))).empty()) {
       if (data::recLock(s)) {
         t->putField(field, Value::character(""));
         t->commit();

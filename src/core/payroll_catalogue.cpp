@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/catalogue.h"
+#include "core/core_util.h"
 #include "core/session_vars.h"
 #include "data/access.h"
 #include "data/registry.h"
@@ -104,11 +105,6 @@ Value list(const std::vector<const char*>& codes, bool emptyList) {
 xbase::ArrayData* rows(xbase::Session& s) {
   Value* v = s.variable("X_FISIERE");
   return v && v->isArray() ? &v->items() : nullptr;
-}
-
-std::string upper(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/lib/stdlib.h"
+#include "platform/xbase/lib/text.h"
 #include "ui/menus.h"
 #include "ui/session_ui.h"
 
@@ -41,14 +42,9 @@ std::string now() {
   return buf;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string fieldText(const FieldValues& rec, const char* name) {
   for (const auto& [n, v] : rec)
-    if (n == name) return v.isText() ? rtrim(v.text()) : "";
+    if (n == name) return v.isText() ? xbase::rtrim(v.text()) : "";
   return "";
 }
 

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <memory>
 
+#include "core/core_util.h"
 #include "data/access.h"
 #include "data/registry.h"
 #include "platform/dbf/work_areas.h"
+#include "platform/xbase/lib/text.h"
 
 namespace payora::core {
 
@@ -13,18 +15,6 @@ using xbase::Value;
 
 namespace {
 const int kRecordsKey = 0;
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 const Value* find(const FieldValues& rec, const std::string& name) {
   std::string key = upper(name);
@@ -35,7 +25,7 @@ const Value* find(const FieldValues& rec, const std::string& name) {
 
 std::string text(const FieldValues& rec, const std::string& name) {
   const Value* v = find(rec, name);
-  return v && v->isText() ? trim(v->text()) : "";
+  return v && v->isText() ? xbase::alltrim(v->text()) : "";
 }
 }  // namespace
 
@@ -57,7 +47,7 @@ FieldValues currentRecord(xbase::Session& session) {
 Value socData(xbase::Session& session, const std::string& field) {
   const Value* v = find(systemRecords(session).dataCompany, field.empty() ? "SH_NAME" : field);
   if (!v) return Value::character("");
-  if (v->isText()) return Value::character(trim(v->text()));
+  if (v->isText()) return Value::character(xbase::alltrim(v->text()));
   return *v;
 }
 
@@ -123,7 +113,7 @@ bool vfApl(xbase::Session& session, const std::string& code, std::string* exeFil
   int codePos = t->fieldPos("CODE");
   auto matches = [&] {
     Value v = t->getField(codePos);
-    return v.isText() && trim(v.text()) == trim(code);
+    return v.isText() && xbase::alltrim(v.text()) == xbase::alltrim(code);
   };
   bool found = codePos > 0 &&
                data::vfCode(session, Value::character(code), matches, t->orderCount() > 0 ? 1 : 0);
