@@ -50,7 +50,7 @@ std::string keyFor(dbf::Table& t, const xbase::Expr& expr, const dbf::NtxFile& n
   }
 }
 
-std::string shown(const std::string& key) {
+std::string quotedKey(const std::string& key) {
   std::string out = "\"";
   for (unsigned char c : key) {
     if (c < 0x20 || c == 0x7F) {
@@ -80,7 +80,7 @@ std::string checkIndex(xbase::Session& session, dbf::Table& t, const std::string
   try {
     expr = xbase::compile(session, ntx->keyExpr());
   } catch (const xbase::XbaseError& e) {
-    return "its key expression " + shown(ntx->keyExpr()) +
+    return "its key expression " + quotedKey(ntx->keyExpr()) +
            " cannot be compiled: " + e.info().description;
   }
   const uint32_t count = t.recCount();
@@ -104,8 +104,8 @@ std::string checkIndex(xbase::Session& session, dbf::Table& t, const std::string
     if (it == byRecord.end()) {
       // A unique index holds only the first record of each key.
       if (ntx->unique() && ntx->seek(key, false) && ntx->key() == key) continue;
-      return "record " + std::to_string(r) + " has no key in the index (its key is " + shown(key) +
-             ")";
+      return "record " + std::to_string(r) + " has no key in the index (its key is " +
+             quotedKey(key) + ")";
     }
     if (it->second.size() > 1)
       return hexPage(it->second[1]->page) + ", record " + std::to_string(r) + " has " +
@@ -113,7 +113,7 @@ std::string checkIndex(xbase::Session& session, dbf::Table& t, const std::string
     const dbf::NtxEntry& e = *it->second.front();
     if (e.key != key)
       return hexPage(e.page) + ", record " + std::to_string(r) + ": the index holds key " +
-             shown(e.key) + " but the record's key is " + shown(key);
+             quotedKey(e.key) + " but the record's key is " + quotedKey(key);
   }
   return {};
 }

@@ -51,7 +51,7 @@ bool holdsInstallation(const fs::path& dir) {
   return false;
 }
 
-int usage() {
+int initUsage() {
   std::fprintf(stderr, "usage: payora-admin init DIR [--force] [--sample SOURCE] [--no-history]\n");
   return 2;
 }
@@ -70,14 +70,14 @@ int initCommand(const Args& args, const core::SessionFn& wire) {
       sample = args[++i];
     } else if (!args[i].empty() && args[i][0] == '-') {
       std::fprintf(stderr, "payora-admin init: unknown option \"%s\"\n", args[i].c_str());
-      return usage();
+      return initUsage();
     } else if (target.empty()) {
       target = args[i];
     } else {
-      return usage();
+      return initUsage();
     }
   }
-  if (target.empty()) return usage();
+  if (target.empty()) return initUsage();
   sample = findSample(sample);
   if (!fs::is_directory(sample)) {
     std::fprintf(stderr, "payora-admin init: the sample installation text %s is missing\n",

@@ -43,7 +43,7 @@ bool readSecret(const char* prompt, std::string& out) {
   return ok;
 }
 
-int usage() {
+int passwordUsage() {
   std::fprintf(stderr,
                "usage: payora-admin password DIR normal|special [--clear]\n"
                "       payora-admin password developer XXXX\n");
@@ -64,20 +64,20 @@ int passwordCommand(const Args& args, const core::SessionFn& wire) {
     std::printf("%s\n", p.c_str());
     return 0;
   }
-  if (args.size() < 2 || args.size() > 3) return usage();
+  if (args.size() < 2 || args.size() > 3) return passwordUsage();
   bool clear = args.size() == 3;
-  if (clear && args[2] != "--clear") return usage();
+  if (clear && args[2] != "--clear") return passwordUsage();
   core::PasswordKind kind;
   if (args[1] == "normal")
     kind = core::PasswordKind::kNormal;
   else if (args[1] == "special")
     kind = core::PasswordKind::kSpecial;
   else
-    return usage();
+    return passwordUsage();
 
   std::string password;
   if (!clear) {
-    if (!readSecret("Parola noua: ", password)) return usage();
+    if (!readSecret("Parola noua: ", password)) return passwordUsage();
     std::string again = password;
     if (::isatty(STDIN_FILENO) && (!readSecret("Repetati parola: ", again) || again != password)) {
       std::fprintf(stderr, "payora-admin password: the two entries differ\n");
