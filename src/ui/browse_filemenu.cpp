@@ -10,6 +10,7 @@
 #include "ui/browse_window.h"
 #include "ui/colours.h"
 #include "ui/keys.h"
+#include "ui/menubar.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 BarData& barData(Window& w) { return *static_cast<BarData*>(w.typeState.get()); }
 
-void paintCommand(xbase::Session& s, Window& bar, int i, bool high) {
+void paintFileMenuCommand(xbase::Session& s, Window& bar, int i, bool high) {
   auto& d = barData(bar);
   if (i < 1 || i > static_cast<int>(d.cmds.size())) return;
   std::string text = d.cmds[static_cast<std::size_t>(i) - 1].text;
@@ -31,16 +32,6 @@ void paintCommand(xbase::Session& s, Window& bar, int i, bool high) {
                     text.size(), static_cast<std::size_t>(std::max(0, bar.right - d.cols.back()))),
                 ' ');
   say(s, d.row, d.cols[static_cast<std::size_t>(i) - 1], text, high ? kSelected : kNormal);
-}
-
-int commandAt(xbase::Session& s, Window& bar) {
-  auto& d = barData(bar);
-  int r = mouseRow(s), c = mouseCol(s);
-  if (r < d.row - 1 || r > d.row + 1) return 0;
-  for (std::size_t i = 0; i < d.cmds.size(); ++i)
-    if (c >= d.cols[i] && c < d.cols[i] + static_cast<int>(d.cmds[i].text.size()))
-      return static_cast<int>(i) + 1;
-  return 0;
 }
 
 std::string barHint(const Window& bar, const Window& browse, int sel) {
@@ -103,8 +94,8 @@ Value runAttachedBar(xbase::Session& s, const WindowRef& bar, const WindowRef& b
   }
   for (;;) {
     if (shown != sel) {
-      if (shown) paintCommand(s, *bar, shown, false);
-      paintCommand(s, *bar, sel, true);
+      if (shown) paintFileMenuCommand(s, *bar, shown, false);
+      paintFileMenuCommand(s, *bar, sel, true);
       shown = sel;
       highlightRan = false;
       if (!mPresent(s)) mesHlp(s, barHint(*bar, *browse, sel));
@@ -147,8 +138,8 @@ Value runAttachedBar(xbase::Session& s, const WindowRef& bar, const WindowRef& b
     if (clicked && clicked != sel) {
       bar->selection[1] = 1;
       sel = clicked;
-      paintCommand(s, *bar, shown, false);
-      paintCommand(s, *bar, sel, true);
+      paintFileMenuCommand(s, *bar, shown, false);
+      paintFileMenuCommand(s, *bar, sel, true);
       shown = sel;
     }
     const BarCmd& cmd = d.cmds[static_cast<std::size_t>(sel) - 1];

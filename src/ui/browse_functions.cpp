@@ -10,6 +10,7 @@
 #include "ui/browse_object.h"
 #include "ui/browse_window.h"
 #include "ui/list_window.h"
+#include "ui/ui_util.h"
 
 namespace payora::ui {
 
@@ -20,18 +21,7 @@ using xbase::Value;
 using xbase::lib::argAt;
 using Args = std::span<Value>;
 
-std::optional<int> optInt(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isNumber()) return std::nullopt;
-  return static_cast<int>(v.num());
-}
-std::optional<std::string> optText(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isText()) return std::nullopt;
-  return v.text();
-}
 std::string text(Args a, std::size_t i) { return optText(a, i).value_or(""); }
-bool flag(Args a, std::size_t i) { return argAt(a, i).isLogical() && argAt(a, i).boolean(); }
 std::vector<Value> list(Args a, std::size_t i) {
   const Value& v = argAt(a, i);
   return v.isArray() ? v.items() : std::vector<Value>{};

@@ -27,14 +27,6 @@ constexpr int kCtrlL = 524, kCtrlN = 526, kCtrlT = 532, kCtrlY = 537, kAltT = 27
 constexpr int kWheelUp = 1014, kWheelDown = 1015;
 bool is(int key, int code, int plain) { return key == code || key == plain; }
 
-void pause(xbase::Session& s, double seconds) {
-  console(s).flush();
-  if (auto* h = dynamic_cast<term::HeadlessConsole*>(uiState(s).console))
-    h->advanceClock(seconds);
-  else
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 bool findKey(const std::vector<Key>& keys, int code, Key* out) {
   for (const auto& x : keys)
     if (x.code == code) {

@@ -44,7 +44,7 @@ CalcOutcome typeDigit(CalculatorModel& m, char c) {
 
 // An operator key, or Enter (op ""): the pending operator is applied to the accumulator and the
 // input, and the key's operator becomes the pending one.
-CalcOutcome apply(CalculatorModel& m, const std::string& op) {
+CalcOutcome applyOperator(CalculatorModel& m, const std::string& op) {
   double in = m.inputValue();
   if (!m.accumulator) {
     m.accumulator = round6(in);
@@ -92,8 +92,8 @@ CalcOutcome pressCalculatorKey(CalculatorModel& m, int key) {
     if (m.input == "0") m.input.clear();
     return CalcOutcome::kDone;
   }
-  if (isOperator(key)) return apply(m, std::string(1, static_cast<char>(key)));
-  if (key == k::kEnter) return apply(m, "");
+  if (isOperator(key)) return applyOperator(m, std::string(1, static_cast<char>(key)));
+  if (key == k::kEnter) return applyOperator(m, "");
   const double in = m.inputValue();
   const double acc = m.accumulator.value_or(0);
   switch (key) {

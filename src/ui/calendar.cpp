@@ -25,8 +25,8 @@ namespace {
 
 const int kCalendarKey = 0;
 
-constexpr int kHeight = 11;
-constexpr int kWidth = 24;
+constexpr int kCalendarHeight = 11;
+constexpr int kCalendarWidth = 24;
 constexpr int kHeaderRow = 3;  // weekday names, below the title and its line
 constexpr int kGridRow = 4;    // the first week
 constexpr int kWeeks = 6;
@@ -103,7 +103,7 @@ void moveTo(xbase::Session& s, Window& w, CalendarView& v, std::int32_t day) {
   paintDay(s, w, v, gridCellOf(day));
 }
 
-void buildZones(xbase::Session& s, Window& w) {
+void buildCalendarZones(xbase::Session& s, Window& w) {
   w.mouseZones.clear();
   w.mouseZones.push_back(
       {"C", w.top + kGridRow, w.left + 1, w.top + kGridRow + kWeeks - 1, w.left + 21, {}, true});
@@ -207,20 +207,21 @@ CalEnd showCalendar(xbase::Session& s, std::optional<int> row, std::optional<int
                     std::int32_t start, std::int32_t& chosen) {
   CalendarSession& cs = calendarSession(s);
   auto& scr = console(s).screen();
-  int top = std::clamp(row.value_or(cs.top.value_or(0)), 0, std::max(0, scr.maxRow() - kHeight));
+  int top =
+      std::clamp(row.value_or(cs.top.value_or(0)), 0, std::max(0, scr.maxRow() - kCalendarHeight));
   int left = std::clamp(col.value_or(cs.left.value_or(scr.maxCol())), 0,
-                        std::max(0, scr.maxCol() - (kWidth - 1)));
+                        std::max(0, scr.maxCol() - (kCalendarWidth - 1)));
   cs.top = top;
   cs.left = left;
   CalendarView v{xbase::today(), start};
-  auto w = newWindow(s, "", top, left, top + kHeight - 1, left + kWidth - 1, titleOf(start),
-                     Value::character("CALENDAR"));
+  auto w = newWindow(s, "", top, left, top + kCalendarHeight - 1, left + kCalendarWidth - 1,
+                     titleOf(start), Value::character("CALENDAR"));
   w->exitKeys.clear();
   w->exitKeys.push_back(newKey(k::kEsc, kCalendarNoChoice, yields(Value::logical(false))));
   w->exitKeys.push_back(newKey(k::kEnter, kCalendarChoice, yields(Value::logical(true))));
   CalEnd end = CalEnd::kAbandon;
   w->onCreate = [&s, &v](Window& win) {
-    buildZones(s, win);
+    buildCalendarZones(s, win);
     paintMonth(s, win, v);
     return Value();
   };

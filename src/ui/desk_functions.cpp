@@ -7,6 +7,7 @@
 #include "ui/calculator.h"
 #include "ui/calendar.h"
 #include "ui/keys.h"
+#include "ui/ui_util.h"
 
 namespace payora::ui {
 
@@ -25,11 +26,6 @@ std::optional<int> position(Args a, std::size_t i) {
   const Value& v = arg(a, i);
   if (!v.isNumber() || !std::isfinite(v.num())) return std::nullopt;
   return static_cast<int>(v.num());
-}
-
-std::string textArg(Args a, std::size_t i) {
-  const Value& v = arg(a, i);
-  return v.isText() ? v.text() : "";
 }
 
 Value fCalculator(xbase::Session& s, Args a) {

@@ -1,6 +1,7 @@
 #include "ui/form_field.h"
 
 #include "platform/xbase/lib/transform.h"
+#include "ui/browse_column.h"
 #include "ui/colours.h"
 
 namespace payora::ui {
@@ -8,15 +9,6 @@ namespace payora::ui {
 using xbase::Value;
 
 namespace {
-
-class NativeBlock : public xbase::Block {
- public:
-  explicit NativeBlock(NativeCall fn) : fn_(std::move(fn)) {}
-  Value call(xbase::Session& s, std::span<Value> args) override { return fn_(s, args); }
-
- private:
-  NativeCall fn_;
-};
 
 Value defaultCargo() {
   return Value::array({Value::character(""), Value(), Value::character(""),
@@ -26,7 +18,7 @@ Value defaultCargo() {
 
 }  // namespace
 
-Value blockOf(NativeCall fn) { return Value::block(std::make_shared<NativeBlock>(std::move(fn))); }
+Value blockOf(NativeCall fn) { return nativeBlock(std::move(fn)); }
 
 Value validBlock(std::function<bool(xbase::Session&, const Value&, bool)> fn) {
   return blockOf([fn](xbase::Session& s, std::span<Value> a) {

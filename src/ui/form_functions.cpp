@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "platform/xbase/lib/args.h"
+#include "ui/browse_object.h"
 #include "ui/form_filters.h"
 #include "ui/form_param.h"
 #include "ui/form_picklists.h"
 #include "ui/form_validators.h"
 #include "ui/form_window.h"
-#include "ui/browse_object.h"
+#include "ui/ui_util.h"
 
 namespace payora::ui {
 
@@ -22,18 +23,6 @@ namespace {
 
 using Args = std::span<Value>;
 
-std::optional<int> optInt(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isNumber()) return std::nullopt;
-  return static_cast<int>(v.num());
-}
-std::optional<std::string> optText(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isText()) return std::nullopt;
-  return v.text();
-}
-std::string textArg(Args a, std::size_t i) { return optText(a, i).value_or(""); }
-bool flag(Args a, std::size_t i) { return xbase::lib::boolArg(a, i, false); }
 Value logical(bool b) { return Value::logical(b); }
 
 Value fNewGetWindow(xbase::Session& s, Args a) {

@@ -17,7 +17,7 @@ namespace k = term::key;
 namespace {
 
 // Key codes of the field editor besides the console's own Ctrl letters.
-constexpr int kCtrlT = 532;
+constexpr int kCtrlTDeleteWord = 532;
 constexpr int kCtrlU = 533;
 constexpr int kCtrlV = 534;
 constexpr int kCtrlYClear = 537;
@@ -480,7 +480,7 @@ void Reader::edit(int i) {
       case k::kDel:
         f.editor.del();
         break;
-      case kCtrlT:
+      case kCtrlTDeleteWord:
       case k::ctrl('t'):
         f.editor.deleteWordRight();
         break;

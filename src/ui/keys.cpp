@@ -278,6 +278,14 @@ void addCloseBox(xbase::Session& s, Window& w) {
   if (mExit(s, w)) w.mouseZones.push_back({"X", w.top, w.right - 3, w.top, w.right - 1, {}, true});
 }
 
+void pause(xbase::Session& s, double seconds) {
+  console(s).flush();
+  if (auto* h = dynamic_cast<term::HeadlessConsole*>(uiState(s).console))
+    h->advanceClock(seconds);
+  else
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 namespace {
 
 bool beepOff() {
@@ -290,12 +298,7 @@ bool beepOff() {
 
 void tone(xbase::Session& s, int hz, int ticks, bool silent) {
   if (silent || beepOff()) {
-    // A pause of 0.1 s instead of the tone (the headless console keeps its own clock).
-    console(s).flush();
-    if (auto* h = dynamic_cast<term::HeadlessConsole*>(uiState(s).console))
-      h->advanceClock(0.1);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pause(s, 0.1);  // instead of the tone
     return;
   }
   console(s).beep(hz, ticks * 1000 / 18);

@@ -64,6 +64,10 @@ bool hasMessageLineZone(xbase::Session& s, const Window& w);
 // Adds the close box zone "X" of a framed window when it shows one.
 void addCloseBox(xbase::Session& s, Window& w);
 
+// The screen brought up to date, then `seconds` waited without reading keys (a headless
+// console's clock moves on instead).
+void pause(xbase::Session& s, double seconds);
+
 // Beeps; each returns its argument.
 bool beepKey(xbase::Session& s, bool silent = false);
 bool beepWar(xbase::Session& s, bool silent = false);

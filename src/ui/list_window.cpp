@@ -62,14 +62,6 @@ void paintLine(xbase::Session& s, Window& w, int row, bool current) {
   }
 }
 
-void pause(xbase::Session& s, double seconds) {
-  console(s).flush();
-  if (auto* h = dynamic_cast<term::HeadlessConsole*>(uiState(s).console))
-    h->advanceClock(seconds);
-  else
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 Value runList(xbase::Session& s, Window& w) {
   auto& st = listState(w);
   qlRefrAll(s, w);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/ui_util.h"
+
 namespace payora::ui {
 
 namespace {
@@ -20,11 +22,6 @@ std::string pagePart(const Listing& l, int page) {
   std::string part = listingCode(l.code);
   if (!l.date.empty()) part += (part.empty() ? "" : " ") + l.date;
   return part + (part.empty() ? "" : " ") + buf;
-}
-
-std::string centred(const std::string& text, int width) {
-  int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
-  return std::string(static_cast<std::size_t>(left), ' ') + text;
 }
 
 }  // namespace

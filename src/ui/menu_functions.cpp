@@ -11,6 +11,7 @@
 #include "ui/browse_object.h"
 #include "ui/form_field.h"
 #include "ui/menus.h"
+#include "ui/ui_util.h"
 #include "ui/window.h"
 
 namespace payora::ui {
@@ -22,17 +23,9 @@ using xbase::Value;
 using xbase::lib::argAt;
 using Args = std::span<Value>;
 
-std::optional<int> optInt(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isNumber()) return std::nullopt;
-  return static_cast<int>(v.num());
+std::vector<Value> itemsOf(const Value& v) {
+  return v.isArray() ? v.items() : std::vector<Value>{};
 }
-std::optional<std::string> optText(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  if (!v.isText()) return std::nullopt;
-  return v.text();
-}
-std::vector<Value> list(const Value& v) { return v.isArray() ? v.items() : std::vector<Value>{}; }
 const Value& member(const Value& record, std::size_t i) {
   static const Value none{};
   return record.isArray() && i < record.items().size() ? record.items()[i] : none;
@@ -54,7 +47,7 @@ PullCmd pullCmd(Session& s, const Value& record, const char* caller) {
 
 std::vector<PullCmd> pullCmds(Session& s, const Value& items, const char* caller) {
   std::vector<PullCmd> out;
-  for (const Value& r : list(items)) out.push_back(pullCmd(s, r, caller));
+  for (const Value& r : itemsOf(items)) out.push_back(pullCmd(s, r, caller));
   return out;
 }
 
@@ -71,19 +64,19 @@ BarCmd barCmd(Session& s, const Value& record) {
   return c;
 }
 
-std::vector<int> numbers(const Value& v) {
+std::vector<int> selectionOf(const Value& v) {
   std::vector<int> out;
-  for (const Value& n : list(v)) out.push_back(n.isNumber() ? static_cast<int>(n.num()) : 1);
+  for (const Value& n : itemsOf(v)) out.push_back(n.isNumber() ? static_cast<int>(n.num()) : 1);
   return out;
 }
 
 std::vector<std::string> texts(const Value& v) {
   std::vector<std::string> out;
-  for (const Value& t : list(v)) out.push_back(textOf(t));
+  for (const Value& t : itemsOf(v)) out.push_back(textOf(t));
   return out;
 }
 
-WindowRef need(Session& s, Args a, std::size_t i, const char* name) {
+WindowRef needWindow(Session& s, Args a, std::size_t i, const char* name) {
   WindowRef w = windowOf(argAt(a, i));
   if (!w) misuse(s, std::string(name) + "() -fereastra eronata !");
   return w;
@@ -98,8 +91,8 @@ Value fNewPCmd(Session&, Args a) {
 
 Value fNewMenuBar(Session& s, Args a) {
   std::vector<BarCmd> items;
-  for (const Value& r : list(argAt(a, 7))) items.push_back(barCmd(s, r));
-  std::vector<int> selection = numbers(argAt(a, 8));
+  for (const Value& r : itemsOf(argAt(a, 7))) items.push_back(barCmd(s, r));
+  std::vector<int> selection = selectionOf(argAt(a, 8));
   if (selection.empty()) selection = {1, 1};
   return windowValue(newMenuBar(s, textOf(argAt(a, 0)), optInt(a, 1).value_or(1), optInt(a, 2),
                                 optInt(a, 4), optText(a, 5), argAt(a, 6), std::move(items),
@@ -107,7 +100,7 @@ Value fNewMenuBar(Session& s, Args a) {
 }
 
 Value fNewPulldown(Session& s, Args a) {
-  std::vector<int> selection = numbers(argAt(a, 8));
+  std::vector<int> selection = selectionOf(argAt(a, 8));
   return windowValue(newPulldown(
       s, textOf(argAt(a, 0)), optInt(a, 1), optInt(a, 2), optInt(a, 4), optText(a, 5), argAt(a, 6),
       pullCmds(s, argAt(a, 7), "Q_NEWPULLDOWN"), selection.empty() ? 1 : selection[0]));
@@ -115,7 +108,7 @@ Value fNewPulldown(Session& s, Args a) {
 
 Value fNewOptions(Session& s, Args a) {
   const Value& items = argAt(a, 7);
-  std::vector<int> selection = numbers(argAt(a, 8));
+  std::vector<int> selection = selectionOf(argAt(a, 8));
   return windowValue(newOptions(s, textOf(argAt(a, 0)), optInt(a, 1), optInt(a, 2), optText(a, 5),
                                 argAt(a, 6), texts(member(items, 0)), texts(member(items, 1)),
                                 selection.empty() ? 1 : selection[0]));
@@ -127,11 +120,11 @@ Value fNewMessage(Session& s, Args a) {
 }
 
 Value fPopupWindow(Session& s, Args a) {
-  return popupWindow(s, need(s, a, 0, "Q_POPUPWINDOW"), windowOf(argAt(a, 1)));
+  return popupWindow(s, needWindow(s, a, 0, "Q_POPUPWINDOW"), windowOf(argAt(a, 1)));
 }
 
 Value fPulldownWindow(Session& s, Args a) {
-  return pulldownWindow(s, need(s, a, 0, "Q_PULLDOWNWINDOW"), windowOf(argAt(a, 1)));
+  return pulldownWindow(s, needWindow(s, a, 0, "Q_PULLDOWNWINDOW"), windowOf(argAt(a, 1)));
 }
 
 }  // namespace

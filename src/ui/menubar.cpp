@@ -26,16 +26,6 @@ void paintCommand(xbase::Session& s, Window& w, int i, bool high) {
   say(s, d.row, d.cols[i - 1], text, high ? kSelected : kNormal);
 }
 
-int commandAt(xbase::Session& s, Window& w) {
-  auto& d = bar(w);
-  int r = mouseRow(s), c = mouseCol(s);
-  if (r < d.row - 1 || r > d.row + 1) return 0;
-  for (std::size_t i = 0; i < d.cmds.size(); ++i)
-    if (c >= d.cols[i] && c < d.cols[i] + static_cast<int>(d.cmds[i].text.size()))
-      return static_cast<int>(i) + 1;
-  return 0;
-}
-
 // Opens the highlighted command's pull-down below the bar; its result and last key go back.
 Value dropDown(xbase::Session& s, const WindowRef& w, int cmd, int* key) {
   auto& d = bar(*w);
@@ -174,6 +164,16 @@ Value runBar(xbase::Session& s, const WindowRef& w) {
 }
 
 }  // namespace
+
+int commandAt(xbase::Session& s, Window& w) {
+  auto& d = bar(w);
+  int r = mouseRow(s), c = mouseCol(s);
+  if (r < d.row - 1 || r > d.row + 1) return 0;
+  for (std::size_t i = 0; i < d.cmds.size(); ++i)
+    if (c >= d.cols[i] && c < d.cols[i] + static_cast<int>(d.cmds[i].text.size()))
+      return static_cast<int>(i) + 1;
+  return 0;
+}
 
 WindowRef newMenuBar(xbase::Session& s, std::string type, int top, std::optional<int> left,
                      std::optional<int> right, std::optional<std::string> title, Value palette,

@@ -5,6 +5,7 @@
 
 #include "data/session_end.h"
 #include "platform/term/keys.h"
+#include "platform/xbase/lib/text.h"
 #include "ui/colours.h"
 #include "ui/keys.h"
 #include "ui/ui_state.h"
@@ -14,12 +15,6 @@ namespace payora::ui {
 using xbase::Value;
 
 namespace {
-
-std::string trim(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-  return t;
-}
 
 bool batchOn(xbase::Session& s) {
   const Value* v = s.variable("APELBAT");
@@ -50,7 +45,7 @@ std::optional<std::string> message(xbase::Session& s, int level, std::string tex
                                    std::optional<double> wait) {
   static const int roles[] = {kHelp, kWarning, kError};
   auto& st = uiState(s);
-  if (wait && *wait == 0) text = trim(text) + " ...";
+  if (wait && *wait == 0) text = xbase::alltrim(text) + " ...";
   if (level > 0 && batchOn(s) && !st.stopOnError) {
     st.batchMessages.push_back((level == 2 ? "*** " : "*   ") + text);
     if (st.batchCallback) st.batchCallback(text);
@@ -134,7 +129,7 @@ bool mesQry(xbase::Session& s, const std::string& question, const std::string& l
     for (const std::string& tail : {std::string("[") + list + "]", "[" + list + "] :"})
       if (!bar && q.size() >= tail.size() &&
           q.compare(q.size() - tail.size(), tail.size(), tail) == 0) {
-        body = trim(q.substr(0, q.size() - tail.size()));
+        body = xbase::alltrim(q.substr(0, q.size() - tail.size()));
         bar = true;
       }
   if (bar) {
@@ -196,7 +191,7 @@ bool mesQry(xbase::Session& s, const std::string& question, const std::string& l
     }
   }
   // The typed-answer form.
-  std::string text = trim(question) + " ";
+  std::string text = xbase::alltrim(question) + " ";
   int len = static_cast<int>(text.size());
   int col = (scr.maxCol() + 1 - len - 1) / 2;
   con.write(last, col, text, roleAttr(s, kNormal));

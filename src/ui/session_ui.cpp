@@ -9,6 +9,7 @@
 #include "ui/menubar.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/ui_util.h"
 
 namespace payora::ui {
 
@@ -86,11 +87,6 @@ class WindowFrontend : public data::Frontend {
   int cursorRow_ = 0, cursorCol_ = 0;
   term::CursorShape cursorShape_{};
 };
-
-std::string centred(const std::string& t, int width) {
-  int pad = std::max(0, (width - static_cast<int>(t.size())) / 2);
-  return std::string(static_cast<std::size_t>(pad), ' ') + t;
-}
 
 }  // namespace
 
