@@ -77,16 +77,16 @@ namespace {
 const Value& item(const xbase::ArrayData& a, int i) {
   return i >= 1 && i <= static_cast<int>(a.size()) ? a[i - 1] : xbase::lib::kMissingArg;
 }
-std::string text(const xbase::ArrayData& a, int i) {
+std::string itemText(const xbase::ArrayData& a, int i) {
   const Value& v = item(a, i);
   return v.isText() ? v.text() : std::string();
 }
-int number(const xbase::ArrayData& a, int i) {
+int itemNumber(const xbase::ArrayData& a, int i) {
   const Value& v = item(a, i);
   return v.isNumber() ? static_cast<int>(v.num()) : 0;
 }
 char letter(const xbase::ArrayData& a, int i, char absent) {
-  std::string t = text(a, i);
+  std::string t = itemText(a, i);
   return t.empty() ? absent : t[0];
 }
 
@@ -96,33 +96,33 @@ Component fromValue(const Value& v) {
   Component c;
   if (!v.isArray()) return c;
   const auto& a = v.items();
-  c.code = text(a, kItemCode);
+  c.code = itemText(a, kItemCode);
   c.type = letter(a, kItemType, 'C');
-  c.width = number(a, kItemWidth);
-  c.decimals = number(a, kItemDecimals);
-  c.cond = text(a, kItemCond);
+  c.width = itemNumber(a, kItemWidth);
+  c.decimals = itemNumber(a, kItemDecimals);
+  c.cond = itemText(a, kItemCond);
   c.listKind = letter(a, kItemListKind, ' ');
-  c.listCode = text(a, kItemListCode);
+  c.listCode = itemText(a, kItemListCode);
   c.validation = item(a, kItemValidation);
-  c.validationOp = text(a, kItemValidationOp);
+  c.validationOp = itemText(a, kItemValidationOp);
   c.init = item(a, kItemInit);
-  c.ff = text(a, kItemFF);
-  c.tf = text(a, kItemTF);
-  c.fg = text(a, kItemFG);
-  c.tg = text(a, kItemTG);
-  c.ll = text(a, kItemLL);
-  for (int i = 0; i < 4; ++i) c.tl[i] = text(a, kItemTL1 + i);
+  c.ff = itemText(a, kItemFF);
+  c.tf = itemText(a, kItemTF);
+  c.fg = itemText(a, kItemFG);
+  c.tg = itemText(a, kItemTG);
+  c.ll = itemText(a, kItemLL);
+  for (int i = 0; i < 4; ++i) c.tl[i] = itemText(a, kItemTL1 + i);
   const Value& f = item(a, kItemFormulas);
   if (f.isArray())
     for (const auto& pair : f.items()) {
       if (!pair.isArray()) continue;
-      c.formulas.push_back({text(pair.items(), 1), item(pair.items(), 2), {}});
+      c.formulas.push_back({itemText(pair.items(), 1), item(pair.items(), 2), {}});
     }
-  c.fieldPos = number(a, kItemFieldPos);
-  c.indexOrder = number(a, kItemIndexOrder);
+  c.fieldPos = itemNumber(a, kItemFieldPos);
+  c.indexOrder = itemNumber(a, kItemIndexOrder);
   const Value& open = item(a, kItemOpen);
   c.open = !open.isLogical() || open.boolean();
-  c.name = text(a, kItemName);
+  c.name = itemText(a, kItemName);
   for (int i = 0; i < kExportConds; ++i) {
     const Value& e = item(a, kItemE1Cond + i);
     if (e.isText()) c.exportCond[i] = e.text();
@@ -146,15 +146,10 @@ struct ListState {
 };
 const int kStateKey = 0;
 
-ListState& state(xbase::Session& s) {
+ListState& listState(xbase::Session& s) {
   auto& slot = s.extension(&kStateKey);
   if (!slot) slot = std::make_shared<ListState>();
   return *static_cast<ListState*>(slot.get());
-}
-
-xbase::ArrayData* catalogueRows(xbase::Session& s) {
-  Value* v = s.variable("X_FISIERE");
-  return v && v->isArray() ? &v->items() : nullptr;
 }
 
 Value* rowItem(xbase::Session& s, int row) {
@@ -175,7 +170,7 @@ ComponentListRef componentList(xbase::Session& s, int row) {
   if (row == 0) row = currentRow(s);
   Value* slot = rowItem(s, row);
   if (!slot) return nullptr;
-  ListState& st = state(s);
+  ListState& st = listState(s);
   if (absent(*slot)) {
     auto built = buildComponentList(s, row);
     if (!built) return nullptr;
@@ -213,7 +208,7 @@ std::string componentTitle(xbase::Session& s, int row, std::string_view code) {
 void clearComponentList(xbase::Session& s, int row) {
   if (row == 0) row = currentRow(s);
   if (Value* slot = rowItem(s, row)) *slot = Value();
-  state(s).rows.erase(row);
+  listState(s).rows.erase(row);
 }
 
 void clearAllComponentLists(xbase::Session& s) {
@@ -221,15 +216,15 @@ void clearAllComponentLists(xbase::Session& s) {
   if (rows)
     for (int i = 1; i <= static_cast<int>(rows->size()); ++i)
       if (Value* slot = rowItem(s, i)) *slot = Value();
-  state(s).rows.clear();
+  listState(s).rows.clear();
 }
 
 void setFormulaTranslator(xbase::Session& s, FormulaTranslator translator) {
-  state(s).translator = std::move(translator);
+  listState(s).translator = std::move(translator);
 }
 
 std::string translateFormula(xbase::Session& s, std::string_view fileCode, std::string_view text) {
-  const auto& t = state(s).translator;
+  const auto& t = listState(s).translator;
   return t ? t(s, fileCode, text) : std::string(text);
 }
 

@@ -99,13 +99,13 @@ std::vector<std::string> bldIndOrd(xbase::Session& s, int area) {
 namespace {
 
 // A table's records read whole in one transfer, for a walk in key order without the index.
-struct Snapshot {
+struct TableSnapshot {
   std::vector<dbf::Field> fields;
   std::vector<char> bytes;
   std::uint32_t length = 0, count = 0;
   bool ok = false;
 
-  explicit Snapshot(const std::string& path) {
+  explicit TableSnapshot(const std::string& path) {
     try {
       auto f = dbf::DbfFile::open(path, true);
       fields = f->fields();
@@ -243,7 +243,7 @@ std::shared_ptr<ComponentList> buildComponentList(xbase::Session& s, int row) {
 
   // Both tables are read whole, in one transfer each, and walked in key order (the file lock on
   // cmps keeps its records still meanwhile).
-  Snapshot defs(cmps->path()), forms(cmpf->path());
+  TableSnapshot defs(cmps->path()), forms(cmpf->path());
   if (!defs.ok || !forms.ok) return nullptr;
   const std::string up = xbase::upper(code);
   auto ofFile = defs.sorted(

@@ -38,7 +38,7 @@ std::string cfFormTitle(CfPurpose purpose, char kind) {
 
 namespace {
 
-enum Slot { kCode, kName, kLegal, kArg, kMeaning, kNumber, kText, kSlots };
+enum Slot { kCfCode, kCfName, kLegal, kArg, kMeaning, kNumber, kText, kSlots };
 
 struct Values {
   std::array<Value, kSlots> v;
@@ -80,8 +80,8 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
   const bool function = isFunctionKind(kind);
   const bool editing = purpose == CfPurpose::Edit || purpose == CfPurpose::Add;
   auto vals = std::make_shared<Values>();
-  vals->v[kCode] = padded(e.code, kCfCodeWidth);
-  vals->v[kName] = padded(e.name, 50);
+  vals->v[kCfCode] = padded(e.code, kCfCodeWidth);
+  vals->v[kCfName] = padded(e.name, 50);
   vals->v[kLegal] = padded(e.legal, 30);
   vals->v[kArg] = padded(e.argMeaning, 30);
   vals->v[kMeaning] = padded(e.valueMeaning, 30);
@@ -123,7 +123,7 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
     if (!ui::qValid(s, width.has_value(), "Rubrica inexistenta !")) return false;
     return ui::qValid(s, *width <= 15, "Latime termen asociat > 15 !");
   });
-  auto codeField = add("Cod:", kCode, "@!", purpose == CfPurpose::Add ? codeValid : Value());
+  auto codeField = add("Cod:", kCfCode, "@!", purpose == CfPurpose::Add ? codeValid : Value());
   if (purpose != CfPurpose::Add)
     codeField->slot(ui::kCargoStatus) = Value::integer(ui::kStatusDisplay);
   if (kind == 'D' && purpose == CfPurpose::Add)
@@ -134,7 +134,7 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
           return out;
         },
         "Rubrici");
-  add("Denumire:", kName, scroll(50));
+  add("Denumire:", kCfName, scroll(50));
   add("Temei legal:", kLegal, "");
   if (function) add("Ce reprezinta argumentul ?", kArg, "");
   add("Ce reprezinta valoarea ?", kMeaning, "");
@@ -146,7 +146,7 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
     Value termValid = ui::validBlock([vals](xbase::Session& s, const Value& v, bool) {
       std::string t = xbase::rtrim(v.isText() ? v.text() : "");
       std::vector<DictTerm> terms;
-      auto width = dictRubricWidth(s, vals->text(kCode), &terms);
+      auto width = dictRubricWidth(s, vals->text(kCfCode), &terms);
       if (!ui::qValid(s, width.has_value(), "Rubrica inexistenta !")) return false;
       if (!ui::qValid(s, static_cast<int>(t.size()) <= *width,
                       "Lungime termen > " + std::to_string(*width)))
@@ -159,7 +159,7 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
     termField->slot(ui::kCargoPickList) = pickFrom(
         [vals](xbase::Session& s) {
           std::vector<DictTerm> terms;
-          dictRubricWidth(s, vals->text(kCode), &terms);
+          dictRubricWidth(s, vals->text(kCfCode), &terms);
           std::vector<ui::PickEntry> out;
           for (const auto& t : terms)
             out.push_back({t.term + " " + t.description, Value::character(t.term), Value(), 0});
@@ -173,8 +173,8 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
                             Value::array(std::move(items)));
   auto current = [&]() {
     CfEntry n = e;
-    n.code = cfCode(vals->text(kCode));
-    n.name = vals->text(kName);
+    n.code = cfCode(vals->text(kCfCode));
+    n.name = vals->text(kCfName);
     n.legal = vals->text(kLegal);
     n.argMeaning = vals->text(kArg);
     n.valueMeaning = vals->text(kMeaning);
@@ -259,7 +259,7 @@ bool runCfForm(xbase::Session& s, CfEntry& e, CfPurpose purpose) {
   else
     ui::readForm(s, w);
   if (!saved) return false;
-  std::string code = cfCode(vals->text(kCode));
+  std::string code = cfCode(vals->text(kCfCode));
   {
     data::SaveList keep;
     if (data::useAlias(s, kCfAlias, &keep, "R")) {

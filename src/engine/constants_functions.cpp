@@ -19,6 +19,7 @@
 #include "platform/xbase/lib/text.h"
 #include "platform/xbase/numeric.h"
 #include "platform/xbase/session.h"
+#include "util/args.h"
 
 namespace payora::engine {
 
@@ -256,10 +257,6 @@ namespace {
 using Args = std::span<Value>;
 using xbase::lib::argAt;
 
-void setRef(Args a, std::size_t i, Value v) {
-  if (i < a.size()) a[i] = std::move(v);
-}
-
 // The message goes to the by-reference argument `i` when the caller passed one, else it is
 // shown as an error.
 Value deliver(xbase::Session& s, Args a, std::size_t i, Answer r) {
@@ -268,11 +265,6 @@ Value deliver(xbase::Session& s, Args a, std::size_t i, Answer r) {
   else if (!r.message.empty())
     data::frontend(s).alert(r.message);
   return std::move(r.value);
-}
-
-std::string str(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  return v.isText() ? v.text() : "";
 }
 
 }  // namespace
@@ -287,7 +279,7 @@ void registerConstantsFunctions(xbase::Session& s) {
   s.registerFunction("CODICT", [](xbase::Session& s, Args a) {
     std::string description;
     Answer r = codict(s, argAt(a, 0), &description);
-    setRef(a, 1, Value::character(description));
+    util::setRef(a, 1, Value::character(description));
     return deliver(s, a, 2, std::move(r));
   });
   s.registerFunction("FUNI_DIRCALC", [](xbase::Session& s, Args a) {
@@ -296,22 +288,22 @@ void registerConstantsFunctions(xbase::Session& s) {
   s.registerFunction("FUNI_INVCALC", [](xbase::Session& s, Args a) {
     double argument = 0, difference = 0;
     Answer r = funiInvCalc(s, argAt(a, 0), argAt(a, 1), &argument, &difference);
-    setRef(a, 2, xbase::computedNumber(difference, 2));
-    setRef(a, 3, xbase::computedNumber(argument, 0));
+    util::setRef(a, 2, xbase::computedNumber(difference, 2));
+    util::setRef(a, 3, xbase::computedNumber(argument, 0));
     return deliver(s, a, 4, std::move(r));
   });
   s.registerFunction("VF_CF", [](xbase::Session& s, Args a) {
     std::string name;
     int counter = 0;
     bool found = vfCf(s, str(a, 0), &name, &counter);
-    setRef(a, 1, Value::character(name));
-    setRef(a, 2, Value::number(counter, 3, 0));
+    util::setRef(a, 1, Value::character(name));
+    util::setRef(a, 2, Value::number(counter, 3, 0));
     return Value::logical(found);
   });
   s.registerFunction("VF_FUNI", [](xbase::Session& s, Args a) {
     int counter = 0;
     bool found = vfFuni(s, str(a, 0), &counter);
-    setRef(a, 1, Value::number(counter, 3, 0));
+    util::setRef(a, 1, Value::number(counter, 3, 0));
     return Value::logical(found);
   });
   s.registerFunction("HLP_CF", [](xbase::Session& s, Args) { return Value::logical(hlpCf(s)); });

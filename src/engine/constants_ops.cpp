@@ -21,40 +21,17 @@ namespace {
 bool same(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 // `cf` and `funi` for the change (opened when the window has not) given back as found.
-class Tables : public BorrowedTables {
+class ConstantsTables : public BorrowedTables {
  public:
-  explicit Tables(xbase::Session& s) : BorrowedTables(s, {kCfAlias, kFuniAlias}) {}
+  explicit ConstantsTables(xbase::Session& s) : BorrowedTables(s, {kCfAlias, kFuniAlias}) {}
 };
 
-// The event-log bracket of one change.
-class Logged {
- public:
-  explicit Logged(xbase::Session& s) : s_(s) {
-    ok_ = data::logLock(s) && data::logEvent(s, "<");
-    if (!ok_) data::logUnlock(s);
-  }
-  ~Logged() {
-    if (!ok_) return;
-    data::logEvent(s_, ">");
-    data::logUnlock(s_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  xbase::Session& s_;
-  bool ok_ = false;
-};
-
-void put(dbf::Table& t, const char* name, const Value& v) {
-  if (int pos = t.fieldPos(name)) t.putField(pos, v);
-}
 void putNumber(dbf::Table& t, const char* name, double v) {
   if (int pos = t.fieldPos(name)) {
     const auto& f = t.fields()[static_cast<std::size_t>(pos) - 1];
     t.putField(pos, Value::number(v, f.width, f.decimals));
   }
 }
-int nextCounter(int c) { return (c + 1) % 1000; }
 
 void writeEntry(dbf::Table& t, const CfEntry& e, int counter) {
   put(t, "COD", Value::character(cfCode(e.code)));
@@ -110,7 +87,7 @@ std::string intervalMessage(char kind, const std::vector<Interval>& existing, in
 }
 
 OpResult addEntry(xbase::Session& s, const CfEntry& e) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   t.select(kCfAlias);
   if (vfCf(s, e.code)) return OpResult::fail(kCfAddConflict);
@@ -148,7 +125,7 @@ OpResult addEntry(xbase::Session& s, const CfEntry& e) {
 }
 
 OpResult editEntry(xbase::Session& s, const CfEntry& e) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   t.select(kCfAlias);
   int counter = 0;
@@ -177,7 +154,7 @@ OpResult editEntry(xbase::Session& s, const CfEntry& e) {
 }
 
 OpResult deleteEntry(xbase::Session& s, const CfEntry& e) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   t.select(kCfAlias);
   if (!vfCf(s, e.code)) return OpResult::fail(kCfDeleteConflict);
@@ -238,7 +215,7 @@ OpResult deleteEntry(xbase::Session& s, const CfEntry& e) {
 }
 
 OpResult addInterval(xbase::Session& s, const std::string& code, char kind, const Interval& i) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   // The function itself may have gone meanwhile.
   if (!readCf(s, code)) return OpResult::fail(kCfAddConflict);
@@ -267,7 +244,7 @@ OpResult addInterval(xbase::Session& s, const std::string& code, char kind, cons
 }
 
 OpResult editInterval(xbase::Session& s, const std::string& code, char kind, const Interval& i) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   t.select(kFuniAlias);
   if (!data::filLock(s)) return OpResult::fail("");
@@ -298,7 +275,7 @@ OpResult editInterval(xbase::Session& s, const std::string& code, char kind, con
 }
 
 OpResult deleteInterval(xbase::Session& s, const std::string& code, const Interval& i) {
-  Tables t(s);
+  ConstantsTables t(s);
   if (!t.ok()) return OpResult::fail("");
   t.select(kFuniAlias);
   if (!data::filLock(s)) return OpResult::fail("");

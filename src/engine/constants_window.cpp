@@ -29,9 +29,10 @@ namespace k = term::key;
 namespace {
 
 // X_OPER for the operation's duration, and the access test asked with the register selected.
-class Operation {
+class ConstantsOperation {
  public:
-  Operation(xbase::Session& s, const char* code, int area) : scope_(s), keep_(data::workAreas(s)) {
+  ConstantsOperation(xbase::Session& s, const char* code, int area)
+      : scope_(s), keep_(data::workAreas(s)) {
     scope_.declare("X_OPER", Value::character(code));
     data::workAreas(s).selectArea(area);
     granted_ = core::accessTest(s, code);
@@ -43,22 +44,6 @@ class Operation {
   KeepArea keep_;
   bool granted_ = false;
 };
-
-Value textColumn(xbase::Session& s, int area, const std::string& header,
-                 std::function<std::string(dbf::Table&)> value, std::optional<int> order = {}) {
-  ui::FColumnSpec c;
-  c.header = header;
-  int width = static_cast<int>(header.size());
-  c.value = [&s, area, value, width] {
-    dbf::Table* t = data::workAreas(s).table(area);
-    if (!t || t->eof()) return Value::character(std::string(static_cast<std::size_t>(width), ' '));
-    return Value::character(xbase::padRight(value(*t), width).substr(0, width));
-  };
-  c.flags = "C";
-  c.filterTest = ui::filterTestByName(s, "Q_FCAR");
-  c.order = order;
-  return ui::newFColumn(s, c);
-}
 
 // The entry the register stands on, read afresh (another station may have changed it).
 std::optional<CfEntry> entryAt(xbase::Session& s, int area, std::uint32_t recno) {
@@ -112,7 +97,7 @@ bool opCf(xbase::Session& s, const std::string& mode) {
 
   if (xbase::upper(mode) == "V") {
     std::uint32_t r = t.eof() ? 0 : t.recno();
-    Operation op(s, "V", area);
+    ConstantsOperation op(s, "V", area);
     auto e = op.granted() ? entryAt(s, area, r) : std::nullopt;
     if (!e) {
       ui::beepKey(s);
@@ -153,7 +138,7 @@ bool opCf(xbase::Session& s, const std::string& mode) {
     return [&, code, purpose] {
       std::optional<CfEntry> e;
       {
-        Operation op(s, code, area);
+        ConstantsOperation op(s, code, area);
         if (op.granted()) {
           e = entryAt(s, area, recnoHere());
           if (!e)
@@ -175,7 +160,7 @@ bool opCf(xbase::Session& s, const std::string& mode) {
                      e.kind = c;
                      bool added = false;
                      {
-                       Operation op(s, "A", area);
+                       ConstantsOperation op(s, "A", area);
                        if (op.granted()) added = runCfForm(s, e, CfPurpose::Add);
                      }
                      refresh(added ? e.code : std::string());

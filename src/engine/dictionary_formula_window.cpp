@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine_util.h"
 #include "engine/record_list_keys.h"
 #include "platform/term/keys.h"
 #include "platform/xbase/lib/text.h"
@@ -19,8 +20,6 @@ using xbase::Value;
 namespace k = term::key;
 
 namespace {
-
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
 
 }  // namespace
 

@@ -9,10 +9,12 @@
 #include "engine/dictionary_ops.h"
 #include "engine/dictionary_picklist.h"
 #include "engine/dictionary_tables.h"
+#include "engine/engine_util.h"
 #include "engine/export_formula.h"
 #include "platform/dbf/table.h"
 #include "platform/xbase/lib/args.h"
 #include "platform/xbase/lib/text.h"
+#include "util/args.h"
 
 namespace payora::engine {
 
@@ -23,19 +25,6 @@ using xbase::Value;
 using xbase::lib::argAt;
 using Args = std::span<Value>;
 
-std::string str(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  return v.isText() ? v.text() : "";
-}
-void setRef(Args a, std::size_t i, Value v) {
-  if (i < a.size()) a[i] = std::move(v);
-}
-std::vector<std::string> texts(const Value& v) {
-  std::vector<std::string> out;
-  if (v.isArray())
-    for (const auto& x : v.items()) out.push_back(x.isText() ? x.text() : "");
-  return out;
-}
 Value textArray(const std::vector<std::string>& items) {
   xbase::ArrayData a;
   for (const auto& i : items) a.push_back(Value::character(i));
@@ -46,7 +35,7 @@ std::string currentComponent(Session& s) {
   dbf::Table* t = openTable(s, kCmpsAlias);
   return t && !t->eof() ? fieldText(*t, "COMP") : std::string();
 }
-bool shown(Session& s, const std::string& message) {
+bool alertIfAny(Session& s, const std::string& message) {
   if (!message.empty()) data::frontend(s).alert(message);
   return message.empty();
 }
@@ -66,8 +55,8 @@ void registerDictionaryFunctions(Session& s) {
     std::string name;
     int counter = 0;
     bool found = vfCmps(s, str(a, 0), &name, &counter);
-    setRef(a, 1, Value::character(name));
-    setRef(a, 2, Value::number(counter, 3, 0));
+    util::setRef(a, 1, Value::character(name));
+    util::setRef(a, 2, Value::number(counter, 3, 0));
     return Value::logical(found);
   });
   s.registerFunction("VF_CMPF",
@@ -103,11 +92,11 @@ void registerDictionaryFunctions(Session& s) {
       auto d = readDefinition(s, currentComponent(s));
       if (d) extra = storageField(code, d->type, d->width, d->decimals);
     }
-    return Value::logical(shown(s, rebuildReport(cmpsSalStr(s, extra))));
+    return Value::logical(alertIfAny(s, rebuildReport(cmpsSalStr(s, extra))));
   });
   s.registerFunction("CMPS_REFERIT", [](Session& s, Args) {
     std::string ref = referenceOf(s, currentComponent(s));
-    shown(s, ref);
+    alertIfAny(s, ref);
     return Value::logical(!ref.empty());
   });
   s.registerFunction("CMPS_OPER", [](Session& s, Args a) {
@@ -119,7 +108,7 @@ void registerDictionaryFunctions(Session& s) {
     };
     OpResult r = moveFlags(s, op.empty() ? ' ' : static_cast<char>(std::toupper(op[0])),
                            kind.empty() ? ' ' : kind[0], num(2), num(3));
-    shown(s, r.message);
+    alertIfAny(s, r.message);
     return Value::logical(r.ok);
   });
   s.registerFunction("CMPE_GETOPER", [](Session& s, Args a) {

@@ -21,7 +21,6 @@ using xbase::Value;
 
 namespace {
 
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
 std::string pad(const std::string& t, int width) {
   return xbase::padRight(t, width).substr(0, static_cast<std::size_t>(width));
 }

@@ -30,8 +30,6 @@ RubricLookup& rubrics(xbase::Session& s) {
   return *static_cast<RubricLookup*>(slot.get());
 }
 
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
-
 // The dictionary tables opened for one operation and left as they were found.
 class Tables : public BorrowedTables {
  public:
@@ -40,32 +38,9 @@ class Tables : public BorrowedTables {
       : BorrowedTables(s, aliases) {}
 };
 
-// The event-log bracket of one change: the log lock and the start entry, then the end entry.
-class Logged {
- public:
-  Logged(xbase::Session& s, const std::string& text) : s_(s) {
-    ok_ = data::logLock(s) && data::logEvent(s, "<", std::nullopt, text);
-    if (!ok_) data::logUnlock(s);
-  }
-  ~Logged() {
-    if (!ok_) return;
-    data::logEvent(s_, ">");
-    data::logUnlock(s_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  xbase::Session& s_;
-  bool ok_ = false;
-};
-
-void put(dbf::Table& t, const char* name, const Value& v) {
-  if (int pos = t.fieldPos(name)) t.putField(pos, v);
-}
 void putText(dbf::Table& t, const char* name, const std::string& v) {
   put(t, name, Value::character(v));
 }
-int nextCounter(int c) { return (c + 1) % 1000; }
 
 bool sameCode(const std::string& a, const std::string& b) { return pad6(a) == pad6(b); }
 

@@ -38,8 +38,6 @@ namespace k = term::key;
 
 namespace {
 
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
-
 // X_OPER for the operation's duration, and the access test asked with the dictionary selected.
 class Operation {
  public:
@@ -257,24 +255,6 @@ bool cmpsChngFldn(xbase::Session& s, const std::string& code) {
 }
 
 namespace {
-
-Value textColumn(xbase::Session& s, int area, const std::string& header,
-                 std::function<std::string(dbf::Table&)> value, std::optional<int> order = {},
-                 std::string filter = {}) {
-  ui::FColumnSpec c;
-  c.header = header;
-  int width = static_cast<int>(header.size());
-  c.value = [&s, area, value, width] {
-    dbf::Table* t = data::workAreas(s).table(area);
-    if (!t || t->eof()) return Value::character(std::string(static_cast<std::size_t>(width), ' '));
-    return Value::character(xbase::padRight(value(*t), width).substr(0, width));
-  };
-  c.flags = "C";
-  c.filterTest = ui::filterTestByName(s, "Q_FCAR");
-  c.filterText = std::move(filter);
-  c.order = order;
-  return ui::newFColumn(s, c);
-}
 
 }  // namespace
 

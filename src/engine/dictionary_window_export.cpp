@@ -35,8 +35,6 @@ namespace k = term::key;
 
 namespace {
 
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
-
 // The rows a form window takes besides its fields: frame, title, rule and margins.
 constexpr int kFrameRows = 6;
 

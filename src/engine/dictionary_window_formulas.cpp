@@ -31,8 +31,6 @@ namespace k = term::key;
 
 namespace {
 
-std::string pad6(std::string_view code) { return xbase::padRight(xbase::upper(code), 6); }
-
 // The formula form: true when the formula was saved (or deleted).
 bool formulaForm(xbase::Session& s, const Definition& d, FormulaValues f, FormulaPurpose purpose,
                  const std::vector<FormulaValues>& existing) {

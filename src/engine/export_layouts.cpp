@@ -37,7 +37,7 @@ void walkPrefix(xbase::Session& s, const char* alias, const std::string& prefix,
   if (at) t->goTo(at);
 }
 
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool nameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 }  // namespace
 
@@ -74,7 +74,7 @@ std::vector<int> cimpColumns(const std::string& formula) {
     if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<int> out;
   for (std::size_t at = t.find("CIMP("); at != std::string::npos; at = t.find("CIMP(", at + 1)) {
-    if (at > 0 && identChar(t[at - 1])) continue;
+    if (at > 0 && nameChar(t[at - 1])) continue;
     std::size_t p = at + 5;
     int n = 0;
     std::size_t digits = 0;

@@ -7,6 +7,7 @@
 #include "data/registry.h"
 #include "engine/component_list.h"
 #include "engine/dictionary_tables.h"
+#include "engine/engine_util.h"
 #include "engine/formula_scan.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/lib/text.h"
@@ -37,11 +38,6 @@ const std::string* keyOf(xbase::Symbol* fil, const Value* keys) {
       !keys->items()[index - 1].isText())
     return &kNoKey;
   return &keys->items()[index - 1].text();
-}
-
-const xbase::ArrayData* catalogueRows(Session& s) {
-  const Value* rows = s.variable("X_FISIERE");
-  return rows && rows->isArray() ? &rows->items() : nullptr;
 }
 
 bool rowCode(const Value& row, char code[2]) {

@@ -25,7 +25,9 @@ using xbase::lib::argAt;
 
 namespace {
 
-[[noreturn]] void fail(Session& s, const std::string& message) { data::endSession(s, 1, message); }
+[[noreturn]] void endWithMessage(Session& s, const std::string& message) {
+  data::endSession(s, 1, message);
+}
 
 // ---- the external file ----
 
@@ -40,7 +42,7 @@ struct ExtFile {
 ExtFile openExt(Session& s, const Value& codeArg, bool write) {
   std::string code = codeArg.isText() ? xbase::alltrim(codeArg.text()) : "";
   const Value* fil = code.empty() ? nullptr : s.variable(data::filVariable(code));
-  if (!fil || !fil->isNumber() || fil->num() < 1) fail(s, "fisier inexistent " + code);
+  if (!fil || !fil->isNumber() || fil->num() < 1) endWithMessage(s, "fisier inexistent " + code);
   ExtFile f;
   f.index = static_cast<int>(fil->num());
   f.area = f.index;
@@ -107,7 +109,7 @@ std::optional<std::vector<Pair>> parseList(ExtArgs a, std::size_t i, bool nameOp
 std::vector<Pair> listOrFail(Session& s, ExtArgs a, std::size_t i, bool nameOptional,
                              std::size_t* next, const char* message) {
   auto pairs = parseList(a, i, nameOptional, next);
-  if (!pairs) fail(s, message);
+  if (!pairs) endWithMessage(s, message);
   return *pairs;
 }
 
@@ -115,9 +117,9 @@ std::vector<Pair> listOrFail(Session& s, ExtArgs a, std::size_t i, bool nameOpti
 
 // Checks a selector text in the external file's area, as the typed-formula check does.
 void checkSelector(Session& s, const ExtFile& f, const Value& sel, const std::string& message) {
-  if (!sel.isText()) fail(s, message);
+  if (!sel.isText()) endWithMessage(s, message);
   std::string type = inArea(s, f.area, [&] { return xbase::typeOf(s, sel.text()); });
-  if (type == "UE" || type == "UI") fail(s, message);
+  if (type == "UE" || type == "UI") endWithMessage(s, message);
 }
 
 // Whether `t`'s current record carries `key` in order 1 (a text key as a prefix).
@@ -129,14 +131,6 @@ bool carriesKey(Session& s, dbf::Table& t, const Value& key) {
   if (key.isNumber() && v.isNumber()) return key.num() == v.num();
   if (key.isDate() && v.isDate()) return key.day() == v.day();
   return false;
-}
-
-std::string registeredKey(Session& s, int index) {
-  const Value* keys = s.variable("Q_FILEKEY");
-  if (!keys || !keys->isArray() || index < 1 || index > static_cast<int>(keys->items().size()))
-    return "";
-  const Value& k = keys->items()[index - 1];
-  return k.isText() ? xbase::alltrim(k.text()) : "";
 }
 
 struct Selection {
@@ -167,7 +161,7 @@ Selection selectRecord(Session& s, const ExtFile& f, const Value& sel) {
     }
     if (!(v.isText() || v.isNumber() || v.isDate()) || registeredKey(s, f.index).empty() ||
         t.orderCount() < 1)
-      fail(s, "cheie eronata sau fisier extern fara index !");
+      endWithMessage(s, "cheie eronata sau fisier extern fara index !");
     r.byKey = true;
     r.key = v;
     r.selected = data::vfCode(s, v, {}, 1);
@@ -399,8 +393,8 @@ bool extScr(Session& s, ExtArgs a) {
   for (const auto& pr : pairs)
     if (f.table->fieldPos(xbase::alltrim(pr.name.text())) < 1) {
       data::Registry registry(s);
-      fail(s, "Cimpul " + xbase::alltrim(pr.name.text()) + " nu exista in fisierul " +
-                  registry.name(f.index));
+      endWithMessage(s, "Cimpul " + xbase::alltrim(pr.name.text()) + " nu exista in fisierul " +
+                            registry.name(f.index));
     }
   Selection sel = selectRecord(s, f, argAt(a, 1));
   if (!sel.selected) return false;
@@ -478,7 +472,7 @@ bool extCopiere(Session& s, ExtArgs a) {
   if (!f.table) return false;
   PayrollFile p = currentPayrollFile(s);
   const Value& cond = argAt(a, 1);
-  if (!cond.isText()) fail(s, "parametru conditie din ext_copiere() !");
+  if (!cond.isText()) endWithMessage(s, "parametru conditie din ext_copiere() !");
   std::size_t next = 0;
   auto pairs = listOrFail(s, a, 2, false, &next,
                           "lista de parametri incorecta pentru functia ext_copiere() !");
@@ -487,7 +481,7 @@ bool extCopiere(Session& s, ExtArgs a) {
     xbase::PrivateScope probe(s);
     declareVariables(probe, *p.list);
     std::string type = inArea(s, p.area, [&] { return xbase::typeOf(s, cond.text()); });
-    if (type == "UE" || type == "UI") fail(s, "parametru conditie din ext_copiere() !");
+    if (type == "UE" || type == "UI") endWithMessage(s, "parametru conditie din ext_copiere() !");
   }
   if (clearArg(a, next) && !argAt(a, next).isNil())
     inArea(s, f.area, [&] { return emptyTable(s, *f.table); });
@@ -547,7 +541,7 @@ bool extFisTAdaugare(Session& s, ExtArgs a) {
   if (s.evalState.noEffects) return false;
   std::string code = argAt(a, 0).isText() ? xbase::alltrim(argAt(a, 0).text()) : "";
   const Value* fil = code.empty() ? nullptr : s.variable(data::filVariable(code));
-  if (!fil || !fil->isNumber() || fil->num() < 1) fail(s, "fisier inexistent " + code);
+  if (!fil || !fil->isNumber() || fil->num() < 1) endWithMessage(s, "fisier inexistent " + code);
   const Value& cond = argAt(a, 1);
   // Only the syntax can be checked: the condition reads lines that are not there yet.
   bool valid = cond.isText();
@@ -556,7 +550,7 @@ bool extFisTAdaugare(Session& s, ExtArgs a) {
   } catch (const xbase::XbaseError&) {
     valid = false;
   }
-  if (!valid) fail(s, "parametru conditie din ext_fisT_adaugare() !");
+  if (!valid) endWithMessage(s, "parametru conditie din ext_fisT_adaugare() !");
   std::size_t next = 0;
   auto pairs = listOrFail(s, a, 2, false, &next,
                           "lista de parametri incorecta pentru functia ext_fisT_adaugare !");
@@ -595,11 +589,11 @@ bool extFisTAdaugare(Session& s, ExtArgs a) {
 
 Value tFld(Session& s, ExtArgs a) {
   TextLine& t = textLine(s);
-  if (!t.active) fail(s, "tFLD() nu este apelat din ext_fisT_adaugare()");
+  if (!t.active) endWithMessage(s, "tFLD() nu este apelat din ext_fisT_adaugare()");
   const Value& what = argAt(a, 0);
   const Value& n = argAt(a, 1);
   if (!n.isNil() && !n.isNumber())
-    fail(s, "parametru numar ordine cimp/numar ordine caracter in tFLD()");
+    endWithMessage(s, "parametru numar ordine cimp/numar ordine caracter in tFLD()");
   std::string value;
   if (what.isText() && !what.text().empty()) {
     const std::string& sep = what.text();
@@ -630,7 +624,7 @@ Value tFld(Session& s, ExtArgs a) {
       value = t.line.substr(from, static_cast<std::size_t>(width));
     t.pos = from + static_cast<std::size_t>(std::max(width, 0LL));
   } else {
-    fail(s, "parametru caracter separator/lungime cimp in tFLD()");
+    endWithMessage(s, "parametru caracter separator/lungime cimp in tFLD()");
   }
   const Value& quote = argAt(a, 2);
   if (quote.isText() && !quote.text().empty()) {

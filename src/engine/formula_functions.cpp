@@ -26,10 +26,6 @@ using xbase::lib::argAt;
 using xbase::lib::intArg;
 using Args = std::span<Value>;
 
-std::string str(Args a, std::size_t i) {
-  const Value& v = argAt(a, i);
-  return v.isText() ? v.text() : "";
-}
 Value text(std::string t) { return Value::character(std::move(t)); }
 Value yes(bool b) { return Value::logical(b); }
 

@@ -28,14 +28,6 @@ std::string& mark(xbase::Session& s) {
   return *static_cast<std::string*>(slot.get());
 }
 
-std::string registeredKey(xbase::Session& s, int index) {
-  const Value* keys = s.variable("Q_FILEKEY");
-  if (!keys || !keys->isArray() || index < 1 || index > static_cast<int>(keys->items().size()))
-    return "";
-  const Value& k = keys->items()[index - 1];
-  return k.isText() ? xbase::alltrim(k.text()) : "";
-}
-
 // The record the last lookup of a table found. The lookups of one record's formulas ask the
 // same file for the same key again and again (the person's salary, category, dependants...);
 // while the table still stands on that record the seek would only land there again.

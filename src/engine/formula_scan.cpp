@@ -17,7 +17,7 @@ std::string_view trimRight(std::string_view t) {
   return t;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // The end of the identifier that starts at `i`.
 std::size_t identEnd(std::string_view t, std::size_t i) {
@@ -68,7 +68,7 @@ bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9'); }
 
 bool isComponentReference(std::string_view id, const FileCodeTest& isFileCode) {
   if (id.size() < 2 || id.size() > 6) return false;
-  char code[2] = {upper(id[0]), upper(id[1])};
+  char code[2] = {upperChar(id[0]), upperChar(id[1])};
   return isFileCode(std::string_view(code, 2));
 }
 
@@ -146,7 +146,7 @@ bool cmpsFldIncl(std::string_view text, std::string_view code) {
 
 std::string salF2Expr(std::string_view code, std::string_view text) {
   std::string fileCode;
-  for (char c : trimBlanks(code)) fileCode += upper(c);
+  for (char c : trimBlanks(code)) fileCode += upperChar(c);
   std::string_view t = trimBlanks(text);
   std::string field = "S" + fileCode, aliased = fileCode + "->S" + fileCode;
   std::string out;

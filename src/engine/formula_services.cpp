@@ -32,7 +32,7 @@ std::string textVar(Session& s, const char* name) {
 
 // Whether the current record of `t` carries `key` in order `order` (a text key as a prefix,
 // as a seek matches it).
-bool carriesKey(Session& s, dbf::Table& t, int order, const Value& key) {
+bool carriesKeyInOrder(Session& s, dbf::Table& t, int order, const Value& key) {
   std::string keyText = t.indexKey(order);
   if (keyText.empty()) return false;
   Value v = t.evaluate(*xbase::compile(s, keyText));
@@ -93,7 +93,7 @@ bool salChDubla(Session& s, const Value& key, int order, std::string_view alias,
       duplicate = true;
     } else {
       t->skip(1);
-      duplicate = !t->eof() && !t->deleted() && carriesKey(s, *t, order, key);
+      duplicate = !t->eof() && !t->deleted() && carriesKeyInOrder(s, *t, order, key);
     }
   }
   t->goTo(recno);

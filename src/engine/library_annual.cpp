@@ -16,7 +16,7 @@ using xbase::Value;
 namespace {
 
 // Amounts compare to the hundredth.
-bool same(double a, double b) { return std::fabs(a - b) < 0.005; }
+bool sameAmount(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 double valueFor(Session& s, const std::string& expression, int month) {
   Value v = xbase::evaluate(s, forMonth(expression, month));
@@ -41,7 +41,7 @@ std::string forMonth(const std::string& expression, int month) {
 bool ffInNe0(Session& s, int first, int last, const std::vector<std::string>& exprs) {
   return everyMonth(first, last, true, [&](int m) {
     for (const auto& e : exprs)
-      if (same(valueFor(s, e, m), 0)) return false;
+      if (sameAmount(valueFor(s, e, m), 0)) return false;
     return true;
   });
 }
@@ -49,7 +49,7 @@ bool ffInNe0(Session& s, int first, int last, const std::vector<std::string>& ex
 bool ffExEg0(Session& s, int first, int last, const std::vector<std::string>& exprs) {
   return everyMonth(first, last, false, [&](int m) {
     for (const auto& e : exprs)
-      if (!same(valueFor(s, e, m), 0)) return false;
+      if (!sameAmount(valueFor(s, e, m), 0)) return false;
     return true;
   });
 }
@@ -60,12 +60,12 @@ bool ffInDed(Session& s, int first, int last, const std::vector<std::string>& ex
     bool shown1 = !(add1 > 0), shown2 = !(add2 > 0);
     const bool ok = everyMonth(first, last, true, [&](int m) {
       const double v = valueFor(s, e, m);
-      if (same(v, 0)) return true;
+      if (sameAmount(v, 0)) return true;
       bool fits = false;
       for (double a : allowed) {
-        if (same(v, a)) fits = true;
-        if (same(v, a + add1)) fits = true, shown1 = shown1 || add1 > 0;
-        if (same(v, a + add2)) fits = true, shown2 = shown2 || add2 > 0;
+        if (sameAmount(v, a)) fits = true;
+        if (sameAmount(v, a + add1)) fits = true, shown1 = shown1 || add1 > 0;
+        if (sameAmount(v, a + add2)) fits = true, shown2 = shown2 || add2 > 0;
       }
       return fits;
     });

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/constants_tables.h"
+#include "engine/engine_util.h"
 #include "engine/library_misc.h"
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/numbers.h"
@@ -268,11 +269,6 @@ int prezZiUlt(const ActiveDaysInput& in) {
 namespace {
 
 using Args = std::span<Value>;
-
-std::int32_t dateArg(Args a, std::size_t i) {
-  const Value& v = util::argAt(a, i);
-  return v.isDate() ? v.day() : 0;
-}
 
 Value fPrezInit(Session&, Args a) {
   AttendanceInit in;

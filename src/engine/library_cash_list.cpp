@@ -56,7 +56,7 @@ std::string textField(dbf::Table& t, const std::string& name) {
 }
 
 // Replaces a numeric field when its value changes; answers whether it did.
-bool putNumber(dbf::Table& t, const std::string& name, double value) {
+bool updateNumber(dbf::Table& t, const std::string& name, double value) {
   const int pos = t.fieldPos(name);
   if (pos == 0) return false;
   Value old = t.getField(pos);
@@ -80,13 +80,13 @@ CashRow readRow(dbf::Table& t, const std::vector<Denomination>& notes) {
 void writeRow(dbf::Table& t, const CashRow& r, const std::vector<Denomination>& notes) {
   t.goTo(r.recno);
   bool changed = false;
-  changed |= putNumber(t, "SS8UMR", fromBani(r.toPay));
-  changed |= putNumber(t, "SS8UMT", fromBani(r.covered));
-  changed |= putNumber(t, "SS8UMU", fromBani(r.rest));
+  changed |= updateNumber(t, "SS8UMR", fromBani(r.toPay));
+  changed |= updateNumber(t, "SS8UMT", fromBani(r.covered));
+  changed |= updateNumber(t, "SS8UMU", fromBani(r.rest));
   for (std::size_t j = 0; j < notes.size(); ++j) {
     const double count = static_cast<double>(r.counts[j]);
-    changed |= putNumber(t, countField(notes[j].code), count);
-    changed |= putNumber(t, mirrorField(notes[j].code), count);
+    changed |= updateNumber(t, countField(notes[j].code), count);
+    changed |= updateNumber(t, mirrorField(notes[j].code), count);
   }
   if (!changed) return;
   // The record changed under the program: its update counter tells the other stations.
@@ -242,9 +242,9 @@ Value fMonCalcRest(Session& s, Args a) {
     return result;
   t->goTo(last);
   const double count = numberField(*t, countField(note->code)) + sign * delta;
-  putNumber(*t, countField(note->code), count);
-  putNumber(*t, mirrorField(note->code), count);
-  putNumber(*t, "SS8UMT", numberField(*t, "SS8UMT") + sign * delta * fromBani(note->value));
+  updateNumber(*t, countField(note->code), count);
+  updateNumber(*t, mirrorField(note->code), count);
+  updateNumber(*t, "SS8UMT", numberField(*t, "SS8UMT") + sign * delta * fromBani(note->value));
   t->commit();
   // Without a lock of its own the caller does not hold the last record either.
   if (!wasLocked) t->unlock();

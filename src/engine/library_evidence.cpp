@@ -21,7 +21,7 @@ using xbase::Value;
 
 namespace {
 
-constexpr const char* kAlias = "t5";
+constexpr const char* kEvidenceAlias = "t5";
 constexpr const char* kLastOldCurrencyPeriod = "2005.06";
 constexpr int kMaxMonths = 1200;
 
@@ -136,7 +136,7 @@ Value emptyOf(const Value& v) {
 EvidenceSum citFiseEv(Session& s, const EvidenceQuery& q) {
   EvidenceSum r;
   auto& areas = data::workAreas(s);
-  dbf::Table* t = areas.tableOfAlias(kAlias);
+  dbf::Table* t = areas.tableOfAlias(kEvidenceAlias);
   if (!t) return r;
   KeepSheet keep(areas, *t);
   areas.selectArea(t->area());
@@ -175,7 +175,7 @@ Value cit2FiseEv(Session& s, const std::string& person, const std::string& perio
   months = std::clamp(months, 0, kMaxMonths);
   xbase::ArrayData out(static_cast<std::size_t>(months));
   auto& areas = data::workAreas(s);
-  dbf::Table* t = areas.tableOfAlias(kAlias);
+  dbf::Table* t = areas.tableOfAlias(kEvidenceAlias);
   if (!t) return Value::array(std::move(out));
   KeepSheet keep(areas, *t);
   areas.selectArea(t->area());
@@ -216,12 +216,6 @@ Value cit2FiseEv(Session& s, const std::string& person, const std::string& perio
 namespace {
 
 using Args = std::span<Value>;
-
-// A count or exponent from a number of stored text, kept within [low, high] (NaN: low).
-int clampInt(double x, int low, int high) {
-  if (!(x >= low)) return low;
-  return x > high ? high : static_cast<int>(x);
-}
 
 Value fCitFiseEv(Session& s, Args a) {
   const Value& person = util::argAt(a, 0);

@@ -5,6 +5,7 @@
 
 #include "engine/calc_verbs.h"
 #include "engine/component.h"
+#include "engine/engine_util.h"
 #include "platform/xbase/compiler.h"
 #include "platform/xbase/lib/numbers.h"
 #include "platform/xbase/lib/text.h"
@@ -18,7 +19,7 @@ using xbase::Value;
 namespace {
 
 // Results are amounts: compared to a millionth, so that binary noise never hides an equality.
-bool same(double a, double b) { return std::fabs(a - b) < 5e-7; }
+bool sameToMillionth(double a, double b) { return std::fabs(a - b) < 5e-7; }
 
 }  // namespace
 
@@ -47,16 +48,16 @@ bool inverseCalc(Session& s, const InverseProblem& p, int& used) {
 
   std::optional<double> r = p.result();
   if (!r) return fail();
-  if (same(*r, p.target)) return true;
+  if (sameToMillionth(*r, p.target)) return true;
   for (;;) {
     const double step = std::pow(10.0, exponent);
-    while (*r < p.target || same(*r, p.target)) {
+    while (*r < p.target || sameToMillionth(*r, p.target)) {
       if (used >= p.budget || !(r = change(step))) return fail();
-      if (same(*r, p.target)) return true;
+      if (sameToMillionth(*r, p.target)) return true;
     }
     while (*r > p.target) {
       if (used >= p.budget || !(r = change(-step))) return fail();
-      if (same(*r, p.target)) return true;
+      if (sameToMillionth(*r, p.target)) return true;
     }
     if (exponent <= 0) return true;
     --exponent;
@@ -66,12 +67,6 @@ bool inverseCalc(Session& s, const InverseProblem& p, int& used) {
 namespace {
 
 using Args = std::span<Value>;
-
-// A count or exponent from a number of stored text, kept within [low, high] (NaN: low).
-int clampInt(double x, int low, int high) {
-  if (!(x >= low)) return low;
-  return x > high ? high : static_cast<int>(x);
-}
 
 // One inverse calculation at a time: the recalculation evaluates every formula of the record,
 // including the one that asked for the inverse, which must not start another.

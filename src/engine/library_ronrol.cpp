@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/engine_util.h"
 #include "platform/xbase/lib/numbers.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/form_field.h"
@@ -162,13 +163,6 @@ RonRolAmounts qCalcRonRol(Session& s, double value, const std::vector<std::strin
 namespace {
 
 using Args = std::span<Value>;
-
-std::vector<std::string> texts(const Value& v) {
-  std::vector<std::string> out;
-  if (v.isArray())
-    for (const Value& e : v.items()) out.push_back(e.isText() ? e.text() : "");
-  return out;
-}
 
 Value fCalcRonRol(Session& s, Args a) {
   RonRolAmounts r =

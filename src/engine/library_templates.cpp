@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/engine_util.h"
 #include "platform/xbase/date.h"
 #include "platform/xbase/lib/text.h"
 #include "ui/form_validators.h"
@@ -134,11 +135,6 @@ std::string prezNumeZile(std::int32_t start, std::string_view tpl) {
 namespace {
 
 using Args = std::span<Value>;
-
-std::int32_t dateArg(Args a, std::size_t i) {
-  const Value& v = util::argAt(a, i);
-  return v.isDate() ? v.day() : 0;
-}
 
 Value fPerZile(Session&, Args a) { return Value::character(perZile(dateArg(a, 0), dateArg(a, 1))); }
 Value fPerNumeZile(Session&, Args a) {
