@@ -12,6 +12,12 @@ xbase::ArrayData* catalogueRows(xbase::Session& s) {
   return v && v->isArray() ? &v->items() : nullptr;
 }
 
+const xbase::Value* catalogueRow(xbase::Session& s, int row) {
+  const xbase::ArrayData* rows = catalogueRows(s);
+  if (!rows || row < 1 || row > static_cast<int>(rows->size())) return nullptr;
+  return &(*rows)[static_cast<std::size_t>(row) - 1];
+}
+
 std::vector<std::string> catalogueCodes(xbase::Session& s) {
   std::vector<std::string> out;
   if (auto* all = catalogueRows(s))

@@ -34,6 +34,8 @@ class KeepArea {
 
 // The payroll catalogue's rows (X_FISIERE), null when it is not an array.
 xbase::ArrayData* catalogueRows(xbase::Session& session);
+// Catalogue row `row` (1-based), null when there is none.
+const xbase::Value* catalogueRow(xbase::Session& session, int row);
 // The codes of the catalogue rows (upper case, rows without a code left out).
 std::vector<std::string> catalogueCodes(xbase::Session& session);
 // The code of catalogue row `row` (0 = X_INDEX), "" when none.

@@ -27,7 +27,7 @@ using xbase::Value;
 
 namespace {
 
-bool sameKey(const Value& a, const Value& b) {
+bool sameBreakKey(const Value& a, const Value& b) {
   if (a.isText() && b.isText()) return a.text() == b.text();
   if (a.isNumber() && b.isNumber()) return a.num() == b.num();
   if (a.isDate() && b.isDate()) return a.day() == b.day();
@@ -127,7 +127,7 @@ bool fisValsuc(xbase::Session& s, const std::string& keyIn, const Value& checks,
     salRead(s, *f);
     areas.selectArea(f->area);
     Value k = keyExpr->eval(s);
-    const bool continues = !first && sameKey(k, previous);
+    const bool continues = !first && sameBreakKey(k, previous);
     bool failed = false;
     for (auto& c : list) {
       // A record that starts a key has nothing to compare with (the first one not even a
@@ -218,7 +218,7 @@ bool fisCorectie(xbase::Session& s) {
   for (t.goTop(); !t.eof(); t.skip(1)) {
     if (t.deleted()) continue;
     Value g = t.getField(g60);
-    if (!open || !sameKey(g, group)) {
+    if (!open || !sameBreakKey(g, group)) {
       unclosed();
       group = g;
       counter = 1;

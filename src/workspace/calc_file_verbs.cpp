@@ -5,6 +5,7 @@
 
 #include "platform/xbase/lib/args.h"
 #include "platform/xbase/lib/text.h"
+#include "util/args.h"
 
 namespace payora::workspace {
 
@@ -18,11 +19,6 @@ using Args = std::span<Value>;
 std::string text(Args a, std::size_t i) {
   const Value& v = argAt(a, i);
   return v.isText() ? v.text() : std::string();
-}
-
-// Writes a by-reference argument back when the caller passed one.
-void give(Args a, std::size_t i, Value v) {
-  if (i < a.size()) a[i] = std::move(v);
 }
 
 }  // namespace
@@ -45,13 +41,13 @@ void registerCalcFileVerbs(xbase::Session& s) {
   s.registerFunction("CIMP_TOTAL", [](xbase::Session& s, Args a) {
     std::string message;
     Value v = cimpTotal(s, text(a, 0), text(a, 1), text(a, 2), message);
-    give(a, 3, Value::character(message));
+    util::setRef(a, 3, Value::character(message));
     return v;
   });
   s.registerFunction("CIMP_CIT", [](xbase::Session& s, Args a) {
     std::string message;
     Value v = cimpCit(s, text(a, 0), text(a, 1), text(a, 2), message);
-    give(a, 3, Value::character(message));
+    util::setRef(a, 3, Value::character(message));
     return v;
   });
 }

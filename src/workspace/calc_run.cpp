@@ -55,13 +55,13 @@ OpFilter& opFilter(xbase::Session& s) {
   return *static_cast<OpFilter*>(slot.get());
 }
 
-std::string text(const Value* v) { return v && v->isText() ? v->text() : std::string(); }
+std::string textOrEmpty(const Value* v) { return v && v->isText() ? v->text() : std::string(); }
 
 // The operation being run: X_CODOPER (else the current file) + "1" + X_NROPER.
 std::optional<Layout> currentOperation(xbase::Session& s) {
-  std::string code = xbase::rtrim(text(s.variable("X_CODOPER")));
+  std::string code = xbase::rtrim(textOrEmpty(s.variable("X_CODOPER")));
   if (code.empty()) code = engine::currentFileCode(s);
-  std::string nr = xbase::rtrim(text(s.variable("X_NROPER")));
+  std::string nr = xbase::rtrim(textOrEmpty(s.variable("X_NROPER")));
   if (code.empty() || nr.empty()) return std::nullopt;
   return findLayout(s, code, kKindOperation, nr);
 }
@@ -81,7 +81,7 @@ bool fieldMatches(const Value& field, const Value& value) {
   return false;
 }
 
-bool holds(dbf::Table& t, const OpFilter& f) {
+bool passesFilter(dbf::Table& t, const OpFilter& f) {
   return !t.eof() && f.fieldPos > 0 && fieldMatches(t.getField(f.fieldPos), f.value);
 }
 
@@ -261,7 +261,7 @@ void xopGoTop(xbase::Session& s) {
     return;
   }
   t->goTop();
-  while (!t->eof() && !holds(*t, f)) t->skip(1);
+  while (!t->eof() && !passesFilter(*t, f)) t->skip(1);
 }
 
 void xopSkip(xbase::Session& s) {
@@ -277,14 +277,14 @@ void xopSkip(xbase::Session& s) {
     return;
   }
   t->skip(1);
-  while (!t->eof() && !holds(*t, f)) t->skip(1);
+  while (!t->eof() && !passesFilter(*t, f)) t->skip(1);
 }
 
 bool xopEof(xbase::Session& s) {
   dbf::Table* t = currentTable(s);
   if (!t || t->eof()) return true;
   OpFilter& f = opFilter(s);
-  return f.active && f.order > 0 && !holds(*t, f);
+  return f.active && f.order > 0 && !passesFilter(*t, f);
 }
 
 bool xopFilterActive(xbase::Session& s) { return opFilter(s).active; }

@@ -7,6 +7,7 @@
 #include "engine/engine_util.h"
 #include "platform/xbase/lib/args.h"
 #include "platform/xbase/lib/text.h"
+#include "util/args.h"
 #include "workspace/file_layouts.h"
 #include "workspace/file_window.h"
 #include "workspace/file_window_columns.h"
@@ -32,11 +33,6 @@ std::string str(Args a, std::size_t i, std::string fallback = "") {
 
 bool flag(Args a, std::size_t i) { return argAt(a, i).isLogical() && argAt(a, i).boolean(); }
 
-// Writes a by-reference argument back when the caller passed one.
-void give(Args a, std::size_t i, Value v) {
-  if (i < a.size()) a[i] = std::move(v);
-}
-
 Value fOpSal(Session& s, Args a) {
   OpSalCall c;
   c.mode = str(a, 0, " ");
@@ -56,16 +52,16 @@ Value fBldColo(Session& s, Args a) {
   int area = data::Registry(s).indexOf(engine::currentFileCode(s));
   WindowColumns cols = salBldColo(s, window, flag(a, 2), area);
   Value list = Value::array(xbase::ArrayData(cols.columns.begin(), cols.columns.end()));
-  give(a, 1, list);
-  give(a, 3, Value::character(cols.filterField));
-  give(a, 4, cols.filterValue);
+  util::setRef(a, 1, list);
+  util::setRef(a, 3, Value::character(cols.filterField));
+  util::setRef(a, 4, cols.filterValue);
   return list;
 }
 
 Value fExistsPullDwn(Session& s, Args a) {
   std::string first;
   std::string letters = existsPullDwn(s, str(a, 0), &first);
-  give(a, 1, Value::character(first));
+  util::setRef(a, 1, Value::character(first));
   return Value::character(letters);
 }
 
@@ -92,8 +88,8 @@ Value fSalPicture(Session& s, Args a) {
 
 Value fVfSal(Session& s, Args a) {
   KeyLookup r = vfSal(s, str(a, 0), argAt(a, 1));
-  give(a, 2, Value::character(r.name));
-  give(a, 3, Value::integer(r.counter));
+  util::setRef(a, 2, Value::character(r.name));
+  util::setRef(a, 3, Value::integer(r.counter));
   if (a.size() > 4 && a[4].isArray()) {
     auto& items = a[4].items();
     if (items.empty()) items.push_back(Value());

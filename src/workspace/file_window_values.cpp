@@ -14,4 +14,18 @@ bool sameValue(const xbase::Value& a, const xbase::Value& b) {
   return false;
 }
 
+bool sameStoredValue(const xbase::Value& a, const xbase::Value& b) {
+  if (a.isText() && b.isText()) return xbase::rtrim(a.text()) == xbase::rtrim(b.text());
+  if (a.isNumber() && b.isNumber()) return a.num() == b.num();
+  if (a.isDate() && b.isDate()) return a.day() == b.day();
+  return false;
+}
+
+bool blank(const xbase::Value& v) {
+  if (v.isNil()) return true;
+  if (v.isText()) return xbase::rtrim(v.text()).empty();
+  if (v.isDate()) return v.day() == 0;
+  return false;
+}
+
 }  // namespace payora::workspace

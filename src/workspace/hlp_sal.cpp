@@ -25,6 +25,7 @@
 #include "ui/ui_state.h"
 #include "workspace/file_layouts.h"
 #include "workspace/file_window_columns.h"
+#include "workspace/file_window_values.h"
 #include "workspace/hlp_sal_sets.h"
 #include "workspace/payroll_lookup.h"
 #include "workspace/registered_calls.h"
@@ -169,13 +170,6 @@ Value contextValue(xbase::Session& s) {
     if (ui::FieldRef f = ui::getActive(s)) return f->get(s);
   }
   return Value();
-}
-
-bool blank(const Value& v) {
-  if (v.isNil()) return true;
-  if (v.isText()) return xbase::rtrim(v.text()).empty();
-  if (v.isDate()) return v.day() == 0;
-  return false;
 }
 
 std::string keyText(xbase::Session& s, const std::string& expr, int area) {

@@ -81,7 +81,7 @@ void fixFilter(const Value& column, const Value& wanted) {
       });
 }
 
-bool blank(const Value* v) {
+bool blankOrZero(const Value* v) {
   if (!v || v->isNil()) return true;
   if (v->isText()) return xbase::rtrim(v->text()).empty();
   if (v->isNumber()) return v->num() == 0;
@@ -154,7 +154,7 @@ ColumnSet timeSheetSet(xbase::Session& s, dbf::Table& t, int area, const std::st
     Value column = componentColumn(s, *c, "T_", area, false);
     if (col.formSuffix) {
       const Value* wanted = s.variable(callerFile + col.formSuffix);
-      if (!blank(wanted)) fixFilter(column, *wanted);
+      if (!blankOrZero(wanted)) fixFilter(column, *wanted);
     }
     if (col.filter) ui::colFilterText(column) = col.filter;
     set.columns.push_back(column);

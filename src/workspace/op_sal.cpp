@@ -34,14 +34,7 @@ namespace {
 
 constexpr const char* kVanished = "Modificari de alt utilizator. Operatie abandonata !";
 
-const Value* catalogueRow(xbase::Session& s, int row) {
-  const Value* rows = s.variable("X_FISIERE");
-  if (!rows || !rows->isArray() || row < 1 || row > static_cast<int>(rows->items().size()))
-    return nullptr;
-  return &rows->items()[static_cast<std::size_t>(row) - 1];
-}
-
-std::vector<std::string> codeList(const Value& row, int member) {
+std::vector<std::string> codeArray(const Value& row, int member) {
   std::vector<std::string> out;
   if (!row.isArray() || member > static_cast<int>(row.items().size())) return out;
   const Value& v = row.items()[static_cast<std::size_t>(member) - 1];
@@ -80,8 +73,8 @@ Value evalIn(xbase::Session& s, int area, const std::string& text) {
 
 bool isFalse(const Value& v) { return v.isLogical() && !v.boolean(); }
 
-struct Run {
-  Run(xbase::Session& session, OpSalCall c) : s(session), call(std::move(c)) {}
+struct OpSalRun {
+  OpSalRun(xbase::Session& session, OpSalCall c) : s(session), call(std::move(c)) {}
 
   xbase::Session& s;
   OpSalCall call;
@@ -100,7 +93,7 @@ struct Run {
   void closeDown(bool runHook);
 };
 
-bool Run::openFile() {
+bool OpSalRun::openFile() {
   if (!tableThere(s, alias)) {
     data::Registry reg(s);
     ui::mesErr(s,
@@ -117,7 +110,7 @@ bool Run::openFile() {
     if (!data::filLock(s)) return false;
     fileLocked = true;
   }
-  const Value* r = catalogueRow(s, row);
+  const Value* r = engine::catalogueRow(s, row);
   int periodField = 0;
   if (r && r->isArray() && r->items().size() >= core::kRowPeriodField) {
     const Value& p = r->items()[core::kRowPeriodField - 1];
@@ -132,7 +125,7 @@ bool Run::openFile() {
   return true;
 }
 
-bool Run::openRegisters() {
+bool OpSalRun::openRegisters() {
   auto& areas = data::workAreas(s);
   if (tableThere(s, "tfl") && !data::useAlias(s, "tfl", &saved, "R")) return false;
   if (call.mode == "O") {
@@ -154,9 +147,9 @@ bool Run::openRegisters() {
   return true;
 }
 
-bool Run::openCompanions(const Value& catalogue) {
-  std::vector<std::string> writers = codeList(catalogue, core::kRowWriteCompanions);
-  std::vector<std::string> chosen = codeList(catalogue, core::kRowOpenCompanions);
+bool OpSalRun::openCompanions(const Value& catalogue) {
+  std::vector<std::string> writers = codeArray(catalogue, core::kRowWriteCompanions);
+  std::vector<std::string> chosen = codeArray(catalogue, core::kRowOpenCompanions);
   const Value* rows = s.variable("X_FISIERE");
   if (!rows || !rows->isArray()) return true;
   std::vector<std::string> companions;
@@ -168,7 +161,7 @@ bool Run::openCompanions(const Value& catalogue) {
       if (listed(chosen, code)) companions.push_back(code);
       continue;
     }
-    if (!codeList(r, core::kRowOpenCompanions).empty() || code == "J_") continue;
+    if (!codeArray(r, core::kRowOpenCompanions).empty() || code == "J_") continue;
     if (code[0] == 'E' && file[0] != 'E') continue;
     companions.push_back(code);
   }
@@ -179,7 +172,7 @@ bool Run::openCompanions(const Value& catalogue) {
     bool found = areas.tableOfAlias(a) != nullptr;
     if (!data::useAlias(s, a, &saved, listed(writers, code) ? "SW" : "SR")) return false;
     int companionRow = core::salFindex(s, code);
-    const Value* cr = catalogueRow(s, companionRow);
+    const Value* cr = engine::catalogueRow(s, companionRow);
     if (!found && cr && cr->items().size() >= core::kRowPeriodField) {
       const Value& p = cr->items()[core::kRowPeriodField - 1];
       if (p.isNumber() && p.num() > 0) {
@@ -192,7 +185,7 @@ bool Run::openCompanions(const Value& catalogue) {
   return true;
 }
 
-bool Run::openNomenclatures() {
+bool OpSalRun::openNomenclatures() {
   auto list = engine::componentList(s);
   if (!list) return true;
   std::set<std::string> done;
@@ -213,7 +206,7 @@ bool Run::openNomenclatures() {
   return true;
 }
 
-bool Run::runOperation() {
+bool OpSalRun::runOperation() {
   char kind = call.mode == "I" ? kKindPeriodHooks : kKindOperation;
   auto op = findLayout(s, file, kind, call.number);
   if (!op) {
@@ -294,7 +287,7 @@ bool Run::runOperation() {
   return result;
 }
 
-void Run::closeDown(bool runHook) {
+void OpSalRun::closeDown(bool runHook) {
   auto& areas = data::workAreas(s);
   if (runHook && area && areas.table(area)) {
     if (auto hook = findLayout(s, file, kKindFileHooks, "02"); hook && !hook->oper[0].empty()) {
@@ -327,7 +320,7 @@ bool modelled(xbase::Session& s) {
 // A file without fields has nothing to show and no structure to create its table from: the
 // user is told so, and nothing is created. (An operation on such a file still runs when its
 // table is there: its once-only expressions need no fields.)
-bool unmodelledFile(xbase::Session& s, const Run& run, const OpSalCall& call) {
+bool unmodelledFile(xbase::Session& s, const OpSalRun& run, const OpSalCall& call) {
   std::string text = unmodelledMessage(run.title);
   if (call.mode == " ") {
     if (ui::uiState(s).console)
@@ -361,10 +354,10 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
   }
   auto& areas = data::workAreas(s);
   engine::KeepArea keepArea(areas);
-  Run run{s, call};
+  OpSalRun run{s, call};
   run.row = engine::currentRow(s);
   run.file = xbase::upper(engine::currentFileCode(s));
-  const Value* catalogue = catalogueRow(s, run.row);
+  const Value* catalogue = engine::catalogueRow(s, run.row);
   if (run.file.empty() || !catalogue) return false;
   run.alias = xbase::lower(run.file);
   run.title = xbase::alltrim(core::rowText(*catalogue, core::kRowTitle));
@@ -393,7 +386,7 @@ bool opSal(xbase::Session& s, const OpSalCall& callIn) {
 
   bool result = false;
   struct CloseDown {
-    Run& run;
+    OpSalRun& run;
     bool done = false;
     // Leaving by an end of the session: the tables are closed, the hook is not run.
     ~CloseDown() {

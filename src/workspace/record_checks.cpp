@@ -11,6 +11,7 @@
 #include "platform/xbase/lib/text.h"
 #include "ui/form_field.h"
 #include "ui/form_validators.h"
+#include "workspace/file_window_values.h"
 #include "workspace/payroll_lookup.h"
 #include "workspace/record_editor.h"
 
@@ -21,25 +22,12 @@ using xbase::Value;
 namespace {
 
 // The component's number: what follows the file code ("S_03" -> "03").
-std::string numberOf(const engine::Component& c) {
+std::string componentNumber(const engine::Component& c) {
   return c.code.size() > 2 ? xbase::rtrim(c.code.substr(2)) : "";
 }
 
 bool registered(xbase::Session& s, const std::string& alias) {
   return data::Registry(s).indexOf(alias) > 0;
-}
-
-bool sameValue(const Value& a, const Value& b) {
-  if (a.isText() && b.isText()) return xbase::rtrim(a.text()) == xbase::rtrim(b.text());
-  if (a.isNumber() && b.isNumber()) return a.num() == b.num();
-  if (a.isDate() && b.isDate()) return a.day() == b.day();
-  return false;
-}
-
-bool blank(const Value& v) {
-  if (v.isText()) return xbase::alltrim(v.text()).empty();
-  if (v.isDate()) return v.day() == 0;
-  return v.isNil();
 }
 
 // The noun and title of payroll file `code` from the catalogue rows.
@@ -78,9 +66,9 @@ bool takenInSameFile(xbase::Session& s, const EditedFile& f, const engine::Compo
   for (std::uint32_t r = 1; r <= t.recCount() && !taken; ++r) {
     t.goTo(r);
     if (t.eof() || t.deleted() || r == self) continue;
-    if (!sameValue(t.getField(c.fieldPos), value)) continue;
+    if (!sameStoredValue(t.getField(c.fieldPos), value)) continue;
     if (period && period->fieldPos > 0 && periodValue &&
-        !sameValue(t.getField(period->fieldPos), *periodValue))
+        !sameStoredValue(t.getField(period->fieldPos), *periodValue))
       continue;
     taken = true;
   }
@@ -135,7 +123,7 @@ static bool applicationFile(xbase::Session& s, const EditedFile& f) {
 
 const engine::Component* uniqueComponent(xbase::Session& s, const EditedFile& f) {
   for (const auto& c : *f.components) {
-    std::string number = numberOf(c);
+    std::string number = componentNumber(c);
     bool unique =
         (f.code == "L_" && number == "00") ||
         (number == "03" && c.listKind != 'N' && (f.code == "P_" || applicationFile(s, f))) ||
@@ -178,7 +166,7 @@ std::string nomenclatureMessage(xbase::Session& s, const std::string& nomenclatu
 bool checkField(xbase::Session& s, const EditedFile& f, const engine::Component& c,
                 const Value& value, Operation op) {
   if (op == Operation::kView || op == Operation::kDelete) return true;
-  std::string number = numberOf(c);
+  std::string number = componentNumber(c);
   bool applFile = applicationFile(s, f);
   bool hasPer = registered(s, "per"), hasP = registered(s, "p_");
   auto rule = [&]() -> bool {
@@ -235,7 +223,7 @@ bool checkField(xbase::Session& s, const EditedFile& f, const engine::Component&
 }
 
 Value fieldPickList(xbase::Session& s, const EditedFile& f, const engine::Component& c) {
-  std::string number = numberOf(c);
+  std::string number = componentNumber(c);
   Value window = Value::character("");
   if (number == "00") return pickCalling("HLP_SAL_L_", {Value::character("L_"), window});
   if (number == "03" && c.listKind != 'N') {

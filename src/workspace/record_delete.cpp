@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/messages.h"
 #include "ui/ui_state.h"
+#include "workspace/file_window_values.h"
 #include "workspace/record_editor.h"
 #include "workspace/record_session.h"
 
@@ -23,13 +24,6 @@ namespace payora::workspace {
 using xbase::Value;
 
 namespace {
-
-bool sameValue(const Value& a, const Value& b) {
-  if (a.isText() && b.isText()) return xbase::rtrim(a.text()) == xbase::rtrim(b.text());
-  if (a.isNumber() && b.isNumber()) return a.num() == b.num();
-  if (a.isDate() && b.isDate()) return a.day() == b.day();
-  return false;
-}
 
 // The component number whose values other payroll files refer to, "" when the file has none.
 std::string referencedNumber(const std::string& code) {
@@ -51,13 +45,13 @@ bool holds(xbase::Session& s, dbf::Table& t, const engine::Component& c, const V
     t.setOrder(c.indexOrder);
     Value key = value.isText() ? Value::character(xbase::rtrim(value.text())) : value;
     for (bool hit = t.seek(key, false); hit && !t.eof() && !found; t.skip(1)) {
-      if (!sameValue(t.getField(c.fieldPos), value)) break;
+      if (!sameStoredValue(t.getField(c.fieldPos), value)) break;
       found = !t.deleted();
     }
   } else {
     for (std::uint32_t r = 1; r <= t.recCount() && !found; ++r) {
       t.goTo(r);
-      found = !t.eof() && !t.deleted() && sameValue(t.getField(c.fieldPos), value);
+      found = !t.eof() && !t.deleted() && sameStoredValue(t.getField(c.fieldPos), value);
     }
   }
   if (!filter.empty()) t.setFilter(xbase::compile(s, filter), filter);
@@ -142,7 +136,7 @@ bool currentPeriod(xbase::Session& s, const EditedFile& f) {
   const engine::Component* c = engine::findComponent(*f.components, "L_00");
   const Value* period = s.variable("PERIOADA");
   if (!c || c->fieldPos <= 0 || !period) return false;
-  return sameValue(f.table->getField(c->fieldPos), *period);
+  return sameStoredValue(f.table->getField(c->fieldPos), *period);
 }
 
 void deleteRecord(xbase::Session& s, const EditedFile& f, const FormLayout& l,

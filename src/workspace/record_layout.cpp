@@ -18,13 +18,6 @@ using xbase::Value;
 
 namespace {
 
-const Value* catalogueRow(xbase::Session& s, int row) {
-  const Value* rows = s.variable("X_FISIERE");
-  if (!rows || !rows->isArray() || row < 1 || row > static_cast<int>(rows->items().size()))
-    return nullptr;
-  return &rows->items()[static_cast<std::size_t>(row) - 1];
-}
-
 std::vector<std::string> codeList(const Value& row, int member) {
   std::vector<std::string> out;
   if (!row.isArray() || static_cast<int>(row.items().size()) < member) return out;
@@ -54,7 +47,7 @@ std::vector<std::string> codeList(const Value& row, int member) {
 std::optional<EditedFile> editedFile(xbase::Session& s) {
   EditedFile f;
   f.row = engine::currentRow(s);
-  const Value* row = catalogueRow(s, f.row);
+  const Value* row = engine::catalogueRow(s, f.row);
   if (!row) return std::nullopt;
   f.code = xbase::upper(core::rowText(*row, core::kRowCode));
   f.alias = xbase::lower(f.code);
