@@ -9,17 +9,18 @@
 #include "platform/xbase/session.h"
 #include "util/calendar_source.h"
 #include "util/romanian_holidays.h"
+#include "values.h"
 
 namespace payora::util {
 namespace {
 
+using testing::date;
 using testing::misuseMessage;
+using testing::str;
 using xbase::dayFromYmd;
 using xbase::Value;
 
 Value list(std::initializer_list<Value> items) { return Value::array(xbase::ArrayData(items)); }
-Value str(const char* s) { return Value::character(s); }
-Value date(int y, int m, int d) { return Value::date(dayFromYmd(y, m, d)); }
 
 TEST(OrthodoxEaster, KnownYears) {
   // Easter Sunday of the Romanian Orthodox Church, from its published calendars.

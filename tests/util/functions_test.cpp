@@ -9,11 +9,15 @@
 #include "util/calendar_source.h"
 #include "util/romanian_holidays.h"
 #include "util/util_functions.h"
+#include "values.h"
 
 namespace payora::util {
 namespace {
 
+using testing::date;
 using testing::misuseMessage;
+using testing::num;
+using testing::str;
 using xbase::dayFromYmd;
 using xbase::Value;
 
@@ -31,10 +35,6 @@ class Functions : public ::testing::Test {
 
   xbase::Session session;
 };
-
-Value str(const char* s) { return Value::character(s); }
-Value num(double n) { return Value::number(n, 0, 2); }
-Value date(int y, int m, int d) { return Value::date(dayFromYmd(y, m, d)); }
 
 TEST_F(Functions, EveryStoredNameIsRegistered) {
   for (const char* name :

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "misuse.h"
+#include "values.h"
 
 namespace payora::util {
 namespace {
 
 using testing::misuseMessage;
+using testing::num;
 using xbase::Value;
-
-Value num(double n) { return Value::number(n, 0, 2); }
 
 TEST(AmountInWords, ExamplesAndEveryGroupRule) {
   struct Case {
