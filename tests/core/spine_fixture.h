@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/end_of.h"
 #include "data/installation_text.h"
 #include "data/session_end.h"
 #include "data/temp_dir.h"
@@ -75,17 +76,6 @@ inline void replaceOnce(std::string& text, const std::string& from, const std::s
   size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   text.replace(at, from.size(), to);
-}
-
-// Runs `f` and answers the end it requested ({"", -1} when none).
-template <class F>
-std::pair<std::string, int> endOf(F f) {
-  try {
-    f();
-  } catch (const data::EndRequest& e) {
-    return {e.message(), e.level()};
-  }
-  return {"", -1};
 }
 
 }  // namespace payora::testing

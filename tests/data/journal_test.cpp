@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "data/end_of.h"
 #include "data/log_fixture.h"
 #include "data/session_end.h"
 #include "platform/xbase/compiler.h"
@@ -19,6 +20,7 @@
 namespace payora::data {
 namespace {
 
+using testing::endOf;
 using testing::fileExists;
 using testing::readBytes;
 using testing::Station;
@@ -38,17 +40,6 @@ struct JournalTest : ::testing::Test {
     return out;
   }
 };
-
-// Runs `fn` and answers the message and level of the end request it throws ("" when none).
-template <typename F>
-std::pair<std::string, int> endOf(F&& fn) {
-  try {
-    fn();
-  } catch (const EndRequest& e) {
-    return {e.message(), e.level()};
-  }
-  return {"", -1};
-}
 
 // A record edited the way the record editor does it: journal first, then the change.
 void editRecord(Station& st, const char* alias, std::uint32_t recno, int field, Value v) {

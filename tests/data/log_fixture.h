@@ -17,6 +17,7 @@
 #include "data/access.h"
 #include "data/event_log.h"
 #include "data/fake_frontend.h"
+#include "data/file_bytes.h"
 #include "data/frontend.h"
 #include "data/journal.h"
 #include "data/registry.h"
@@ -37,11 +38,6 @@ class PatientFrontend : public data::Frontend {
   bool askRetry(const std::string&) override { return true; }
   void alert(const std::string&) override {}
 };
-
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline bool fileExists(const std::string& path) {
   struct stat st;

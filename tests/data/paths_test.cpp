@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/end_of.h"
 #include "data/environment.h"
 #include "data/functions.h"
 #include "data/session_end.h"
@@ -17,19 +18,9 @@
 namespace payora::data {
 namespace {
 
+using testing::endOf;
 using testing::ScopedEnv;
 using testing::TempDir;
-
-// Runs `f` and answers the message and level of the end it requests ("" when none).
-template <class F>
-std::pair<std::string, int> endOf(F f) {
-  try {
-    f();
-  } catch (const EndRequest& e) {
-    return {e.message(), e.level()};
-  }
-  return {"", -1};
-}
 
 TEST(Paths, AddPathAndSlashes) {
   struct Case {

@@ -14,20 +14,15 @@
 #include <map>
 #include <sstream>
 
+#include "data/file_bytes.h"
 #include "data/temp_dir.h"
 
 namespace payora::data {
 namespace {
 
+using testing::readBytes;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void put(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -40,7 +35,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     if (!e.is_regular_file()) continue;
     std::string rel = fs::relative(e.path(), folder).string();
     if (rel.rfind("ARHIVA/", 0) == 0) continue;
-    out[rel] = slurp(e.path().string());
+    out[rel] = readBytes(e.path().string());
   }
   return out;
 }
@@ -160,7 +155,7 @@ TEST(PeriodArchive, DamagedArchiveReplacesNothing) {
   inst.damage();
   auto damaged = snapshot(inst.dir.path());
   // Cut the archive short: the copy is incomplete and must not be half applied.
-  std::string bytes = slurp(inst.archive);
+  std::string bytes = readBytes(inst.archive);
   put(inst.archive, bytes.substr(0, bytes.size() / 2));
   EXPECT_THROW(restoreArchive(inst.archive), ArchiveError);
   auto after = snapshot(inst.dir.path());

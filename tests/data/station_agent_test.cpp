@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/fake_frontend.h"
+#include "data/file_bytes.h"
 #include "data/paths.h"
 #include "data/registry.h"
 #include "data/temp_dir.h"
@@ -19,15 +20,9 @@ namespace payora::data {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readBytes;
 using testing::ScopedEnv;
 using testing::TempDir;
-
-std::string slurp(const std::string& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct AgentFixture {
   TempDir t;
@@ -64,12 +59,12 @@ void playAgent(AgentFixture& f, std::atomic<bool>& stop, std::string* seenBatch,
   while (!stop) {
     for (const auto& e : fs::directory_iterator(f.t / "scat")) {
       if (e.path().extension() != ".CMD") continue;
-      *seenRequest = slurp(e.path().string());
+      *seenRequest = readBytes(e.path().string());
       fs::remove(e.path());
       std::smatch m;
       std::regex exe("EXE=([^\r]*)\r\n");
       if (!std::regex_search(*seenRequest, m, exe)) return;
-      *seenBatch = slurp(m[1].str());
+      *seenBatch = readBytes(m[1].str());
       std::regex last("echo (.*:)%ERRORLEVEL% >([^\r]*)\r\n$");
       if (!std::regex_search(*seenBatch, m, last)) return;
       std::string marker = markerOverride.empty() ? m[1].str() : markerOverride;
@@ -141,10 +136,10 @@ void playListingAgent(AgentFixture& f, std::atomic<bool>& stop) {
   while (!stop) {
     for (const auto& e : fs::directory_iterator(f.t / "scat")) {
       if (e.path().extension() != ".CMD") continue;
-      request = slurp(e.path().string());
+      request = readBytes(e.path().string());
       std::smatch m;
       if (!std::regex_search(request, m, std::regex("EXE=([^\r]*)\r\n"))) return;
-      batch = slurp(m[1].str());
+      batch = readBytes(m[1].str());
       if (std::regex_search(batch, m, std::regex("dir \"([^\"]*)\" /b >([^\r]*)\r\n"))) {
         std::ofstream out(m[2].str(), std::ios::binary);
         if (fs::is_regular_file(m[1].str()))
