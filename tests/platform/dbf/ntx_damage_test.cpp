@@ -16,11 +16,11 @@ namespace {
 
 using testing::NtxTempDir;
 
-std::vector<uint8_t> readAll(const std::string& path) {
+std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -43,7 +43,7 @@ uint32_t makeIndex(const std::string& path) {
   for (uint32_t i = 1; i <= 5000; ++i) sorted.push_back({ntxNumericKey(i, 6, 0), i});
   ntx->build(sorted);
   ntx.reset();
-  return get32(readAll(path), 4);
+  return get32(readBytes(path), 4);
 }
 
 struct Damage {
@@ -86,9 +86,9 @@ TEST(NtxDamage, EveryDamageIsReportedWithTheFileName) {
     SCOPED_TRACE(d.name);
     const std::string path = dir.file("D.NTX");
     uint32_t root = makeIndex(path);
-    auto bytes = readAll(path);
+    auto bytes = readBytes(path);
     d.apply(bytes, root);
-    writeAll(path, bytes);
+    writeBytes(path, bytes);
     std::string description;
     try {
       auto ntx = NtxFile::open(path, true);
@@ -112,9 +112,9 @@ TEST(NtxDamage, UpdatesOnADamagedPageFailCleanly) {
   NtxTempDir dir;
   const std::string path = dir.file("D.NTX");
   uint32_t root = makeIndex(path);
-  auto bytes = readAll(path);
+  auto bytes = readBytes(path);
   put16(bytes, root, 700);
-  writeAll(path, bytes);
+  writeBytes(path, bytes);
   auto ntx = NtxFile::open(path, false);
   EXPECT_THROW(ntx->insert("000100", 9), xbase::XbaseError);
   EXPECT_THROW(ntx->remove("000100", 100), xbase::XbaseError);

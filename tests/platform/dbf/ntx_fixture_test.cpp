@@ -39,7 +39,7 @@ std::string code(uint32_t i) {
   return buf;
 }
 
-struct Case {
+struct FixtureIndex {
   const char* folder;
   const char* file;
   const char* order;
@@ -47,10 +47,10 @@ struct Case {
   int keySize;
 };
 
-class ForeignIndex : public ::testing::TestWithParam<Case> {};
+class ForeignIndex : public ::testing::TestWithParam<FixtureIndex> {};
 
 TEST_P(ForeignIndex, WalksBothWaysInTheOtherEnginesOrder) {
-  const Case& c = GetParam();
+  const FixtureIndex& c = GetParam();
   const std::string dir = kDir + c.folder;
   auto ntx = NtxFile::open(dir + c.file, true);
   EXPECT_EQ(ntx->keyExpr(), c.expr);
@@ -83,10 +83,11 @@ TEST_P(ForeignIndex, WalksBothWaysInTheOtherEnginesOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ForeignIndex,
-    ::testing::Values(Case{"INITIAL/", "EMPCODE.NTX", "EMPCODE", "CODE", 6},
-                      Case{"INITIAL/", "EMPDEPT.NTX", "EMPDEPT", "DEPT + DToS( HIRED )", 12},
-                      Case{"", "EMPCODE.NTX", "EMPCODE", "CODE", 6},
-                      Case{"", "EMPDEPT.NTX", "EMPDEPT", "DEPT + DToS( HIRED )", 12}));
+    ::testing::Values(FixtureIndex{"INITIAL/", "EMPCODE.NTX", "EMPCODE", "CODE", 6},
+                      FixtureIndex{"INITIAL/", "EMPDEPT.NTX", "EMPDEPT", "DEPT + DToS( HIRED )",
+                                   12},
+                      FixtureIndex{"", "EMPCODE.NTX", "EMPCODE", "CODE", 6},
+                      FixtureIndex{"", "EMPDEPT.NTX", "EMPDEPT", "DEPT + DToS( HIRED )", 12}));
 
 // The reference run computes the sequence in the dialect's numbers (doubles), whose rounding of
 // s * 1103515245 is part of which codes are sought.

@@ -21,7 +21,7 @@ namespace {
 using testing::NtxTempDir;
 using Model = std::set<std::pair<std::string, uint32_t>>;
 
-std::vector<std::pair<std::string, uint32_t>> walk(NtxFile& ntx) {
+std::vector<std::pair<std::string, uint32_t>> walkEntries(NtxFile& ntx) {
   std::vector<std::pair<std::string, uint32_t>> out;
   for (bool ok = ntx.first(); ok; ok = ntx.next()) out.emplace_back(ntx.key(), ntx.recno());
   return out;
@@ -133,7 +133,7 @@ TEST_P(RandomUpdates, MatchModelAfterEveryBatch) {
     }
     EXPECT_FALSE(ntx->remove("no such key", 1));
     ASSERT_EQ(ntx->validate(), "") << "batch " << batch;
-    ASSERT_EQ(walk(*ntx), asVector(model)) << "batch " << batch;
+    ASSERT_EQ(walkEntries(*ntx), asVector(model)) << "batch " << batch;
   }
   // Everything removed: a single empty page again, the rest on the free list.
   for (const auto& [k, r] : Model(model)) ASSERT_TRUE(ntx->remove(k, r));
@@ -170,7 +170,7 @@ TEST(NtxTree, ReopenedFileHoldsWhatWasWritten) {
   }
   auto ntx = NtxFile::open(dir.file("P.NTX"), true);
   EXPECT_EQ(ntx->validate(), "");
-  EXPECT_EQ(walk(*ntx), asVector(model));
+  EXPECT_EQ(walkEntries(*ntx), asVector(model));
 }
 
 TEST(NtxTree, BulkBuildFillsPagesAndAcceptsLaterUpdates) {
@@ -228,7 +228,8 @@ TEST(NtxTree, BuildFromRecordsSortsKeysAsUnsignedBytesThenRecordNumber) {
           want.erase(std::unique(want.begin(), want.end(),
                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
                      want.end());
-        ASSERT_EQ(walk(*ntx), want) << "size " << size << ", n " << n << ", unique " << unique;
+        ASSERT_EQ(walkEntries(*ntx), want)
+            << "size " << size << ", n " << n << ", unique " << unique;
       }
     }
   }
@@ -240,7 +241,8 @@ TEST(NtxTree, UniqueIndexKeepsTheFirstRecordOfEachKey) {
   EXPECT_TRUE(ntx->insert("D001", 5));
   EXPECT_FALSE(ntx->insert("D001", 2));
   EXPECT_TRUE(ntx->insert("D002", 1));
-  EXPECT_EQ(walk(*ntx), (std::vector<std::pair<std::string, uint32_t>>{{"D001", 5}, {"D002", 1}}));
+  EXPECT_EQ(walkEntries(*ntx),
+            (std::vector<std::pair<std::string, uint32_t>>{{"D001", 5}, {"D002", 1}}));
   ntx->build({{"A", 1}, {"A", 2}, {"B", 3}});
   EXPECT_EQ(ntx->count(), 2u);
 }

@@ -1,7 +1,9 @@
 // A runtime session with the standard library, the table functions and work areas installed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dbf/table_functions.h"
 #include "platform/dbf/work_areas.h"
@@ -31,5 +33,12 @@ struct Station {
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
 };
+
+// The record numbers in the table's order, top to bottom.
+inline std::vector<std::uint32_t> walk(Table& t) {
+  std::vector<std::uint32_t> out;
+  for (t.goTop(); !t.eof(); t.skip()) out.push_back(t.recno());
+  return out;
+}
 
 }  // namespace payora::dbf::testing

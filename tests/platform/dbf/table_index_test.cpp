@@ -17,6 +17,7 @@ namespace {
 
 using testing::Station;
 using testing::TempDir;
+using testing::walk;
 using xbase::Value;
 
 // The "recno order:" line of the fixture dump that follows "order NAME".
@@ -37,13 +38,7 @@ std::vector<std::uint32_t> foreignOrder(const std::string& dump, const std::stri
   return {};
 }
 
-std::vector<std::uint32_t> walk(Table& t) {
-  std::vector<std::uint32_t> out;
-  for (t.goTop(); !t.eof(); t.skip()) out.push_back(t.recno());
-  return out;
-}
-
-std::vector<std::uint32_t> walkBack(Table& t) {
+std::vector<std::uint32_t> walkBackInOrder(Table& t) {
   std::vector<std::uint32_t> out;
   for (t.goBottom(); !t.eof() && !t.bof(); t.skip(-1)) out.push_back(t.recno());
   std::reverse(out.begin(), out.end());
@@ -72,10 +67,10 @@ TEST_P(ForeignIndexes, WalkAndSeekExactlyAsWritten) {
   auto dept = foreignOrder(dir + "/EMP_dump.txt", "EMPDEPT");
   ASSERT_EQ(code.size(), 2000u);
   EXPECT_EQ(walk(t), code);
-  EXPECT_EQ(walkBack(t), code);
+  EXPECT_EQ(walkBackInOrder(t), code);
   t.setOrder(2);
   EXPECT_EQ(walk(t), dept);
-  EXPECT_EQ(walkBack(t), dept);
+  EXPECT_EQ(walkBackInOrder(t), dept);
 
   // The fixture's seek workload: 100,000 pseudo-random codes of records 1..4000, the sequence
   // computed in the dialect's numbers (doubles, whose rounding decides which codes are sought).

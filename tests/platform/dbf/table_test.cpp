@@ -14,6 +14,7 @@ namespace {
 
 using testing::Station;
 using testing::TempDir;
+using testing::walk;
 using xbase::Value;
 
 // PEOPLE: 10 records, CODE "P01".."P10", DEPT "D1"/"D2" alternating, PAY = 100*i.
@@ -37,12 +38,6 @@ void makePeople(Station& st, const std::string& path, ShareMode mode = ShareMode
     st.put("NOTE", Value::memo(i == 4 ? std::string(3000, 'n') : std::string()));
   }
   st.t().flush();
-}
-
-std::vector<std::uint32_t> walk(Table& t) {
-  std::vector<std::uint32_t> out;
-  for (t.goTop(); !t.eof(); t.skip()) out.push_back(t.recno());
-  return out;
 }
 
 std::vector<std::uint32_t> walkBack(Table& t) {
