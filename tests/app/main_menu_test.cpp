@@ -18,27 +18,15 @@
 #include "core/startup.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
+#include "support/driven_console.h"
 #include "ui/menus.h"
 
 namespace payora::core {
 namespace {
 
 namespace k = term::key;
+using testing::DrivenConsole;
 using testing::SampleInstallation;
-
-// A headless console that asks the test for more keys whenever the program waits with none
-// queued, so that the test can read the screen the program shows at that moment.
-class DrivenConsole : public term::HeadlessConsole {
- public:
-  using HeadlessConsole::HeadlessConsole;
-  std::function<void(DrivenConsole&)> onIdle;
-
- protected:
-  std::optional<term::InputEvent> waitEvent(int timeoutMs) override {
-    if (queuedEvents() == 0 && onIdle) onIdle(*this);
-    return HeadlessConsole::waitEvent(timeoutMs);
-  }
-};
 
 // Keys to send, then what to look at once the program waits again; a check may put further
 // steps in front of the remaining ones.

@@ -17,6 +17,7 @@
 #include "data/period_archive.h"
 #include "platform/term/headless_console.h"
 #include "platform/term/keys.h"
+#include "support/driven_console.h"
 #include "ui/main_menu.h"
 #include "ui/menus.h"
 
@@ -24,23 +25,11 @@ namespace payora::core {
 namespace {
 
 namespace k = term::key;
+using testing::DrivenConsole;
 using testing::SampleInstallation;
 
-// A headless console that hands over to the test whenever the program waits with no key queued.
-class DrivenConsole : public term::HeadlessConsole {
- public:
-  using HeadlessConsole::HeadlessConsole;
-  std::function<void(DrivenConsole&)> onIdle;
-
- protected:
-  std::optional<term::InputEvent> waitEvent(int timeoutMs) override {
-    if (queuedEvents() == 0 && onIdle) onIdle(*this);
-    return HeadlessConsole::waitEvent(timeoutMs);
-  }
-};
-
 // Keys to send, then a look at the screen once the program waits again.
-struct Step {
+struct KeysThenLook {
   std::vector<int> keys;
   std::function<void(const std::string& screen)> check;
 };
@@ -48,12 +37,12 @@ struct Step {
 class PeriodInitScreen : public ::testing::Test {
  protected:
   // Plays the steps from the main menu's first wait; the last step must leave the program.
-  int run(std::function<std::deque<Step>(xbase::Session&)> plan) {
+  int run(std::function<std::deque<KeysThenLook>(xbase::Session&)> plan) {
     InterfaceOptions ui;
     ui.programName = "payora";
     bool planned = false;
     std::function<void(const std::string&)> pending;
-    std::deque<Step> steps;
+    std::deque<KeysThenLook> steps;
     ui.openConsole = [&](std::string*) -> std::unique_ptr<term::Console> {
       auto c = std::make_unique<DrivenConsole>(25, 80);
       c->onIdle = [&](DrivenConsole& con) {
@@ -68,7 +57,7 @@ class PeriodInitScreen : public ::testing::Test {
             check(con.text());
           }
           if (steps.empty()) return;
-          Step next = std::move(steps.front());
+          KeysThenLook next = std::move(steps.front());
           steps.pop_front();
           con.queueKeys(next.keys);
           pending = std::move(next.check);
@@ -95,7 +84,7 @@ class PeriodInitScreen : public ::testing::Test {
     return keys;
   }
 
-  static Step leave() { return {{k::kEsc, k::kEnter}, {}}; }
+  static KeysThenLook leave() { return {{k::kEsc, k::kEnter}, {}}; }
 
   testing::ScopedEnv fil0{"Q_FIL0", nullptr};
   SampleInstallation inst;
@@ -104,7 +93,7 @@ class PeriodInitScreen : public ::testing::Test {
 
 TEST_F(PeriodInitScreen, BothQuestionsAnsweredYesMoveTheTitleToTheNextMonth) {
   int code = run([](xbase::Session& s) {
-    std::deque<Step> steps;
+    std::deque<KeysThenLook> steps;
     steps.push_back(
         {openInitialisation(s), [](const std::string& screen) {
            EXPECT_NE(screen.find("Verificare inchidere perioada"), std::string::npos) << screen;
@@ -128,7 +117,7 @@ TEST_F(PeriodInitScreen, BothQuestionsAnsweredYesMoveTheTitleToTheNextMonth) {
 
 TEST_F(PeriodInitScreen, DecliningTheCheckSaysSoAndKeepsThePeriod) {
   int code = run([](xbase::Session& s) {
-    std::deque<Step> steps;
+    std::deque<KeysThenLook> steps;
     steps.push_back({openInitialisation(s), {}});
     steps.push_back({{k::kEnter}, [](const std::string& screen) {
                        EXPECT_NE(screen.find("Nu s-a efectuat Verificare inchidere perioada !"),
@@ -148,7 +137,7 @@ TEST_F(PeriodInitScreen, ANewDatabaseChoosesItsFirstPeriod) {
   inst.rewrite("SYS/STARE.tbl",
                [](std::string& t) { testing::replaceOnce(t, "20260331 |", " |"); });
   int code = run([](xbase::Session& s) {
-    std::deque<Step> steps;
+    std::deque<KeysThenLook> steps;
     steps.push_back({openInitialisation(s), [](const std::string& screen) {
                        EXPECT_NE(screen.find("Alegeti perioada initiala !"), std::string::npos)
                            << screen;
@@ -171,7 +160,7 @@ TEST_F(PeriodInitScreen, TheStartAfterADeadInitialisationSaysWhatItRestored) {
   data::createArchive(archive, {inst.path("SAL/S_.DBF"), inst.path("SAL/S_.NTX")});
   data::writePendingMarker(inst.path("INITPER.PND"), archive).release();
   int code = run([](xbase::Session&) {
-    std::deque<Step> steps;
+    std::deque<KeysThenLook> steps;
     steps.push_back({{}, [](const std::string& screen) {
                        EXPECT_NE(screen.find("Initializare perioada neterminata: s-au restaurat 2"),
                                  std::string::npos)

@@ -25,7 +25,7 @@ using testing::SampleInstallation;
 using testing::ScopedEnv;
 
 // At each wait for a key with none queued, the next step looks at the screen and types.
-struct Step {
+struct LookThenKeys {
   std::function<void(const std::string& screen)> look;
   std::vector<int> keys;
 };
@@ -38,13 +38,13 @@ class ScriptedConsole : public term::HeadlessConsole {
   ~ScriptedConsole() override {
     if (stepsLeft) *stepsLeft = steps.size();
   }
-  std::deque<Step> steps;
+  std::deque<LookThenKeys> steps;
   std::size_t* stepsLeft = nullptr;
 
  protected:
   std::optional<term::InputEvent> waitEvent(int timeoutMs) override {
     if (queuedEvents() == 0 && !steps.empty()) {
-      Step step = std::move(steps.front());
+      LookThenKeys step = std::move(steps.front());
       steps.pop_front();
       flush();
       if (step.look) step.look(text());

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 using testing::SampleInstallation;
 using xbase::Value;
 
-using ScriptedConsole = testing::PlayedConsole;
+using testing::PlayedConsole;
 
 struct Period {
   std::string code, name;
@@ -147,7 +147,7 @@ class PlainTableTest : public ::testing::Test {
   SampleInstallation inst;
   xbase::Session s;
   std::shared_ptr<testing::FakeFrontend> frontend = std::make_shared<testing::FakeFrontend>();
-  ScriptedConsole con{25, 80};
+  PlayedConsole con{25, 80};
 };
 
 constexpr int kCtrlY = 537;
