@@ -15,9 +15,7 @@ using xbase::Value;
 namespace k = term::key;
 using Names = std::vector<std::string>;
 
-constexpr int kRows = 13;
-
-std::vector<Person> sample() {
+std::vector<Person> peopleForFilters() {
   return {{"MARIA", "CLUJ", 5}, {"ABEL", "IASI", 0}, {"ION", "ARAD", -2}, {"ABRAHAM", "CLUJ", 10},
           {"ANA", "BRASOV", 1}, {"DAN", "ARAD", 3},  {"ABC", "Cluj-N", 7}};
 }
@@ -26,7 +24,7 @@ class BrowseFilterTest : public BrowseTest {
  protected:
   void SetUp() override {
     BrowseTest::SetUp();
-    makeTable(sample());
+    makeTable(peopleForFilters());
     w = browse();
     createWindow(session, w);
     actWindow(session, w);

@@ -51,6 +51,10 @@ struct Person {
 
 class BrowseTest : public UiTest {
  protected:
+  // The list rows of a file window from row 2 to 20, as browse() opens it: 20 - 2 - 3 (frame,
+  // headers and their line) - 2 (the filter row and its line).
+  static constexpr int kRows = 13;
+
   void SetUp() override {
     UiTest::SetUp();
     xbase::registerStandardLibrary(session);

@@ -21,14 +21,12 @@ using xbase::Value;
 namespace k = term::key;
 using Names = std::vector<std::string>;
 
-constexpr int kRows = 13;
-
-std::vector<Person> sample() {
+std::vector<Person> peopleForPair() {
   return {{"MARIA", "CLUJ", 5}, {"ABEL", "IASI", 0}, {"ION", "ARAD", -2}, {"DAN", "ARAD", 3}};
 }
 
 TEST_F(BrowseTest, EnterRunsTheHighlightedBarCommandOnTheCurrentRecordAndArrowsMoveTheBar) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   std::vector<std::string> ran;
   auto record = [&](const std::string& what) {
     return [&, what] {
@@ -54,7 +52,7 @@ TEST_F(BrowseTest, EnterRunsTheHighlightedBarCommandOnTheCurrentRecordAndArrowsM
 // The same pair built by stored text: a bar of Q_NEWBCMD commands (one with a pull-down of
 // Q_NEWPCMD options) from Q_NEWMENUBAR, run by Q_FILEMENU over the browse window.
 TEST_F(BrowseTest, StoredTextBuildsTheBarAndRunsThePair) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   registerBrowseFunctions(session);
   registerMenuFunctions(session);
   auto w = newFileWindow(session, "", 4, std::nullopt, 20, std::nullopt, std::nullopt, {},
@@ -74,7 +72,7 @@ TEST_F(BrowseTest, StoredTextBuildsTheBarAndRunsThePair) {
 }
 
 TEST_F(BrowseTest, TypingInThePairFiltersTheBrowse) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   std::string seen;
   auto bar = newMenuBar(session, "", 1, 0, 79, std::nullopt, {},
                         {{"Vizualizare",
@@ -92,7 +90,7 @@ TEST_F(BrowseTest, TypingInThePairFiltersTheBrowse) {
 }
 
 TEST_F(BrowseTest, ClicksSelectRowsAndFilterColumnsAndTheEscZoneCloses) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   auto w = browse();
   createWindow(session, w);
   actWindow(session, w);
@@ -123,7 +121,7 @@ TEST_F(BrowseTest, ClicksSelectRowsAndFilterColumnsAndTheEscZoneCloses) {
 }
 
 TEST_F(BrowseTest, ARepaintFollowsRecordsDeletedAndAddedByAnotherStation) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   auto w = browse();
   createWindow(session, w);
   actWindow(session, w);
@@ -158,7 +156,7 @@ TEST_F(BrowseTest, ARepaintFollowsRecordsDeletedAndAddedByAnotherStation) {
 }
 
 TEST_F(BrowseTest, AWindowOverAnAreaWithoutTableSaysSoAndReturns) {
-  makeTable(sample());
+  makeTable(peopleForPair());
   auto w = newFileWindow(session, "", 2, std::nullopt, 20, std::nullopt, std::nullopt, {},
                          columns(), {7, 1, 1, 0});
   SnapshotConsole snap{25, 80};

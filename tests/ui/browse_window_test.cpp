@@ -18,9 +18,6 @@ std::vector<Person> sample() {
           {"ABRAHAM", "CLUJ", 10}, {"ANA", "BRASOV", 1}, {"DAN", "ARAD", 3}};
 }
 
-// 13 list rows: 20 - 2 - 3 (frame, headers and their line) - 2 (the filter row and its line).
-constexpr int kRows = 13;
-
 TEST_F(BrowseTest, OpensOnTheIndexOrderWithHeadersFilterRowAndTheFirstRecordCurrent) {
   makeTable(sample());
   auto w = browse();

@@ -17,8 +17,6 @@ using xbase::Value;
 namespace k = term::key;
 using Names = std::vector<std::string>;
 
-constexpr int kRows = 13;
-
 class DeskBrowseTest : public BrowseTest {
  protected:
   void SetUp() override {
