@@ -18,9 +18,9 @@ namespace k = term::key;
 using testing::layoutRow;
 using xbase::Value;
 
-std::string operation(const std::string& nr, const std::string& tipf,
-                      std::vector<std::string> steps, const std::string& filc = "",
-                      const std::string& filv = "") {
+std::string calcOperation(const std::string& nr, const std::string& tipf,
+                          std::vector<std::string> steps, const std::string& filc = "",
+                          const std::string& filv = "") {
   steps.resize(4);
   return layoutRow({{"FIS", "S_"},
                     {"ORD", "1"},
@@ -66,7 +66,7 @@ class CalcRunTest : public testing::FileWindowTest {
 };
 
 TEST_F(CalcRunTest, EveryRecordOfTheMonthIsComputedAndWritten) {
-  layouts({operation("10", "-", {"S_11 := 10", "ART_CALCUL()"})});
+  layouts({calcOperation("10", "-", {"S_11 := 10", "ART_CALCUL()"})});
   open();
   ASSERT_TRUE(run("10"));
   auto st = statement();
@@ -81,8 +81,8 @@ TEST_F(CalcRunTest, EveryRecordOfTheMonthIsComputedAndWritten) {
 }
 
 TEST_F(CalcRunTest, TheRecordFilterAndAReadOnlyOperation) {
-  layouts({operation("11", "-", {"S_11 := 7"}, "S_03", "'000002'"),
-           operation("12", "-R", {"S_11 := 1"})});
+  layouts({calcOperation("11", "-", {"S_11 := 7"}, "S_03", "'000002'"),
+           calcOperation("12", "-R", {"S_11 := 1"})});
   open();
   auto before = statement();
   ASSERT_TRUE(run("11"));
@@ -94,7 +94,7 @@ TEST_F(CalcRunTest, TheRecordFilterAndAReadOnlyOperation) {
 }
 
 TEST_F(CalcRunTest, RecordsWithMessagesAreCounted) {
-  layouts({operation("13", "-", {"S_Z1 := IIF(S_03 < '000003', '**de verificat', '')"})});
+  layouts({calcOperation("13", "-", {"S_Z1 := IIF(S_03 < '000003', '**de verificat', '')"})});
   open();
   con->when("Nr. articole cu erori/avertismente in Stat de salarii:   2", {k::kEsc});
   ASSERT_TRUE(run("13"));

@@ -13,17 +13,7 @@ namespace {
 
 namespace k = term::key;
 using testing::layoutRow;
-
-std::string window(const std::string& nr, const std::string& name, const std::string& filc = "",
-                   const std::string& filv = "") {
-  return layoutRow({{"FIS", "P_"},
-                    {"ORD", "2"},
-                    {"NR", nr},
-                    {"DENUM", name},
-                    {"FILC", filc},
-                    {"FILV", filv},
-                    {"TIP", "FISIER"}});
-}
+using testing::personnelWindow;
 
 std::string form(const std::string& nr, const std::string& name, const std::string& tipf) {
   return layoutRow({{"FIS", "P_"},
@@ -47,7 +37,7 @@ class DegradeTest : public testing::FileWindowTest {
 };
 
 TEST_F(DegradeTest, AFilterOnAMissingComponentIsSaidAndTheWindowShowsEveryRecord) {
-  layouts({window("01", "Dupa cimp lipsa", "P_77", "'x'")});
+  layouts({personnelWindow("01", "Dupa cimp lipsa", "P_77", "'x'")});
   open();
   con->when("Cimpul:P_77 absent sau inchis", {k::kEsc});
   con->then("Personal / Dupa cimp lipsa", [&] {
@@ -61,7 +51,7 @@ TEST_F(DegradeTest, AFilterOnAMissingComponentIsSaidAndTheWindowShowsEveryRecord
 
 // No component of the personnel file is flagged for windows 5 and 6.
 TEST_F(DegradeTest, AFirstWindowWithoutColumnsKeepsTheFileFromOpening) {
-  layouts({window("05", "Goala")});
+  layouts({personnelWindow("05", "Goala")});
   open();
   con->when("Fereastra 05 nu are cimpuri de afisat !", {k::kEsc});
   EXPECT_FALSE(openPersonal());
@@ -69,7 +59,7 @@ TEST_F(DegradeTest, AFirstWindowWithoutColumnsKeepsTheFileFromOpening) {
 }
 
 TEST_F(DegradeTest, AWindowWithoutColumnsChosenLaterLeavesThePreviousOneShown) {
-  layouts({window("01", "Personal"), window("06", "Goala")});
+  layouts({personnelWindow("01", "Personal"), personnelWindow("06", "Goala")});
   open();
   con->when("Personal / Personal", {k::kEnter});  // "Fereastra"
   con->when("Goala", {k::kDown, k::kEnter});
@@ -85,7 +75,7 @@ TEST_F(DegradeTest, AnEmptyTableOnlyBeepsAtTheOperationsAndTheRecordMenus) {
   inst.rewrite("SAL/P_.tbl", [](std::string& text) {
     text.resize(text.find("% P_.NTX | SP_03\n") + std::string("% P_.NTX | SP_03\n").size());
   });
-  layouts({window("01", "Personal"), form("01", "Fisa", "VMS"),
+  layouts({personnelWindow("01", "Personal"), form("01", "Fisa", "VMS"),
            layoutRow({{"FIS", "P_"},
                       {"ORD", "1"},
                       {"NR", "01"},

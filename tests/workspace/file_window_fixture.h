@@ -111,6 +111,18 @@ inline std::string layoutRow(std::initializer_list<std::pair<const char*, std::s
   return out;
 }
 
+// A window of the personnel file (P_) in the layout register, with its record filter when given.
+inline std::string personnelWindow(const std::string& nr, const std::string& name,
+                                   const std::string& filc = "", const std::string& filv = "") {
+  return layoutRow({{"FIS", "P_"},
+                    {"ORD", "2"},
+                    {"NR", nr},
+                    {"DENUM", name},
+                    {"FILC", filc},
+                    {"FILV", filv},
+                    {"TIP", "FISIER"}});
+}
+
 // A dictionary row of the sample's text form: the named fields, the others blank.
 inline std::string dictionaryRow(
     const std::string& text, std::initializer_list<std::pair<std::string, std::string>> fields) {

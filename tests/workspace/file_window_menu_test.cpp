@@ -14,6 +14,7 @@ namespace {
 
 namespace k = term::key;
 using testing::layoutRow;
+using testing::personnelWindow;
 using xbase::Value;
 
 // What the record-form stand-ins were called with, and the record then current.
@@ -42,10 +43,6 @@ Value fakeEdit(xbase::Session& s, std::span<Value> a) {
 Value fakeDelete(xbase::Session& s, std::span<Value> a) {
   calls.push_back(joined("SAL_DELETE", s, a));
   return Value::logical(true);
-}
-
-std::string window(const std::string& nr, const std::string& name) {
-  return layoutRow({{"FIS", "P_"}, {"ORD", "2"}, {"NR", nr}, {"DENUM", name}, {"TIP", "FISIER"}});
 }
 
 class FileWindowMenuTest : public testing::FileWindowTest {
@@ -101,14 +98,14 @@ TEST_F(FileWindowMenuTest, TheRecordMenusCallTheFormsByNameOnTheRecordShown) {
 }
 
 TEST_F(FileWindowMenuTest, ClosedAndWithheldWindowsAreNeverOffered) {
-  layouts({window("01", "Personal"), window("02", "Alta fereastra"), window("03", "<Inchisa"),
-           window("04", ""),
+  layouts({personnelWindow("01", "Personal"), personnelWindow("02", "Alta fereastra"),
+           personnelWindow("03", "<Inchisa"), personnelWindow("04", ""),
            layoutRow({{"FIS", "P_"},
                       {"ORD", "2"},
                       {"NR", "05"},
                       {"DENUM", "Doar grupa Z"},
                       {"GRUT_DA", "Z"}}),
-           window("06", "Fara cimpuri")});
+           personnelWindow("06", "Fara cimpuri")});
   open();
   con->when("Personal / Personal", {k::kEnter});  // Fereastra
   con->then("Alta fereastra", [&] {
@@ -136,7 +133,7 @@ TEST_F(FileWindowMenuTest, ClosedAndWithheldWindowsAreNeverOffered) {
 }
 
 TEST_F(FileWindowMenuTest, AWindowTakenAwayMeanwhileIsSaidToBeGone) {
-  layouts({window("01", "Personal"), window("02", "Alta fereastra")});
+  layouts({personnelWindow("01", "Personal"), personnelWindow("02", "Alta fereastra")});
   open();
   con->when("Personal / Personal", {k::kEnter});  // Fereastra
   con->then("Alta fereastra", [&] {
