@@ -33,12 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program in the description-editing mode ("$" after the folder).
-struct Pane : e2e::TmuxPane {
-  Pane(const std::string& folder, int cols, int rows)
-      : TmuxPane("payora-dict", folder, cols, rows, {"$"}) {}
-};
-
 // The payroll statement as python3-dbfread reads it: its field names, then one line per record
 // with the values of `fields`.
 std::string readStatement(const std::string& folder, const std::string& fields) {
@@ -67,7 +61,8 @@ TEST_F(DictionaryE2E, AClerkAddsAComponentWithAFormulaAndTheFileKeepsEveryValue)
       << before;
   ASSERT_EQ(before.find("SS_50"), std::string::npos) << before;
 
-  Pane pane(folder(), 80, 25);
+  // The program in the description-editing mode ("$" after the folder).
+  e2e::TmuxPane pane("payora-dict", folder(), 80, 25, {"$"});
   // Salarii > Stat de salarii: the file's pull-down, then its dictionary.
   ASSERT_TRUE(pane.waitText("Stat de salarii")) << pane.text();
   for (int i = 0; i < 7; ++i) pane.keys("Down");

@@ -31,15 +31,15 @@ using e2e::run;
 using e2e::columnOf;
 using e2e::highlighted;
 using e2e::parsePane;
-using Row = e2e::CellRow;
+using ScreenRow = e2e::CellRow;
 using e2e::rowText;
 
-class Pane : public e2e::TmuxPane {
+class InterfacePane : public e2e::TmuxPane {
  public:
-  Pane(const std::string& folder, int cols, int rows)
+  InterfacePane(const std::string& folder, int cols, int rows)
       : TmuxPane("payora-ui-e2e", folder, cols, rows) {}
 
-  std::vector<Row> cells() { return parsePane(styledText()); }
+  std::vector<ScreenRow> cells() { return parsePane(styledText()); }
   // The row showing `what`, or -1.
   int rowOf(const std::string& what) {
     auto rows = cells();
@@ -86,7 +86,7 @@ class InterfaceE2E : public ::testing::TestWithParam<Size> {
   // Esc, then " Da ": the program ends with 0 and the terminal is as before. (A terminal that
   // was resized meanwhile may have pushed lines of the program's screen into its history, which
   // it then brings back: only the modes are checked then.)
-  void leave(Pane& pane, bool resized = false) {
+  void leave(InterfacePane& pane, bool resized = false) {
     pane.keys("Escape");
     ASSERT_TRUE(pane.waitText(" Sfirsit program ? ")) << pane.text();
     pane.keys("Enter");
@@ -105,7 +105,7 @@ class InterfaceE2E : public ::testing::TestWithParam<Size> {
 TEST_P(InterfaceE2E, KeysThroughTheMainMenuAndOut) {
   SampleInstallation inst;
   Size size = GetParam();
-  Pane pane(inst.path(), size.cols, size.rows);
+  InterfacePane pane(inst.path(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
   auto rows = pane.cells();
   ASSERT_GE(static_cast<int>(rows.size()), size.rows) << pane.text();
@@ -168,7 +168,7 @@ TEST_P(InterfaceE2E, KeysThroughTheMainMenuAndOut) {
 TEST_P(InterfaceE2E, MouseClicksOnTheBar) {
   SampleInstallation inst;
   Size size = GetParam();
-  Pane pane(inst.path(), size.cols, size.rows);
+  InterfacePane pane(inst.path(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
   int bar = pane.barRow();
   auto row = pane.cells()[static_cast<std::size_t>(bar)];
@@ -192,7 +192,7 @@ TEST_P(InterfaceE2E, MouseClicksOnTheBar) {
 TEST_P(InterfaceE2E, ResizedTerminalKeepsTheScreen) {
   SampleInstallation inst;
   Size size = GetParam();
-  Pane pane(inst.path(), size.cols, size.rows);
+  InterfacePane pane(inst.path(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
   int bar = pane.barRow();
   int raportari = columnOf(pane.cells()[static_cast<std::size_t>(bar)], "Raportari");
@@ -215,7 +215,7 @@ TEST_P(InterfaceE2E, ResizedTerminalKeepsTheScreen) {
 TEST(InterfaceE2EKill, TerminatedProgramGivesTheTerminalBack) {
   if (!e2e::haveTmux()) GTEST_SKIP() << "no tmux";
   SampleInstallation inst;
-  Pane pane(inst.path(), 80, 25);
+  InterfacePane pane(inst.path(), 80, 25);
   ASSERT_TRUE(pane.waitHighlighted("Salarii")) << pane.text();
   EXPECT_EQ(pane.flags(), "alt=1 cursor=0 mouse=1001\n");
   int pid = pane.programPid();

@@ -16,8 +16,8 @@ namespace {
 
 using e2e::Size;
 
-struct Pane : e2e::TmuxPane {
-  Pane(const std::string& folder, int cols, int rows)
+struct OptionBoxPane : e2e::TmuxPane {
+  OptionBoxPane(const std::string& folder, int cols, int rows)
       : TmuxPane("payora-optbox", folder, cols, rows) {}
 
   // The highlighted button of the option box on screen (" Da " or " Nu "), or "" when the box
@@ -73,7 +73,7 @@ class OptionBoxE2E : public ::testing::TestWithParam<Size> {
 
 TEST_P(OptionBoxE2E, TheCalculationsConfirmationAndARecordOperationsAnswerTheArrows) {
   Size size = GetParam();
-  Pane pane(folder(), size.cols, size.rows);
+  OptionBoxPane pane(folder(), size.cols, size.rows);
   // Salarii > Stat de salarii: the file's pull-down, whose operation asks before it runs.
   ASSERT_TRUE(pane.waitText("│ Stat de salarii")) << pane.text();
   for (int i = 0; i < 7; ++i) pane.keys("Down");

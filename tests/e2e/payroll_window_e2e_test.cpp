@@ -16,12 +16,6 @@
 namespace payora {
 namespace {
 
-
-struct Pane : e2e::TmuxPane {
-  Pane(const std::string& folder, int cols, int rows)
-      : TmuxPane("payora-salwin", folder, cols, rows) {}
-};
-
 // The event log as python3-dbfread reads it: operation, phase and text, one line each.
 std::string readEvents(const std::string& folder) {
   std::string script =
@@ -39,7 +33,7 @@ class PayrollWindowE2E : public e2e::InstalledSample<::testing::TestWithParam<e2
 
 TEST_P(PayrollWindowE2E, AClerkWorksThePersonnelFileAndRunsTheStatementsCheck) {
   Size size = GetParam();
-  Pane pane(folder(), size.cols, size.rows);
+  e2e::TmuxPane pane("payora-salwin", folder(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitText("Stat de salarii")) << pane.text();
 
   // Personal > Personal: the file's pull-down, whose first entry opens its file window.

@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-struct Pane : e2e::TmuxPane {
-  Pane(const std::string& folder, int cols, int rows)
-      : TmuxPane("payora-plain", folder, cols, rows) {}
-};
-
 // The periods file as python3-dbfread reads it: one line per record, deleted ones marked.
 std::string readPeriods(const std::string& folder) {
   std::string script =
@@ -48,7 +42,7 @@ TEST_P(PlainTableE2E, AClerkAddsAPeriodSearchesAndFiltersAndTheTableHoldsIt) {
   std::string before = readPeriods(folder());
   ASSERT_NE(before.find("2026.12|Decembrie 2026|2026-12-31|0"), std::string::npos) << before;
   Size size = GetParam();
-  Pane pane(folder(), size.cols, size.rows);
+  e2e::TmuxPane pane("payora-plain", folder(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitText("Stat de salarii")) << pane.text();
 
   // Perioade > Perioade: the file's pull-down, whose first entry opens the window.

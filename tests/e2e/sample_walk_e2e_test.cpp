@@ -28,11 +28,6 @@ using e2e::Row;
 using e2e::run;
 using e2e::Size;
 
-struct Pane : e2e::TmuxPane {
-  Pane(const std::string& folder, int cols, int rows)
-      : TmuxPane("payora-walk", folder, cols, rows) {}
-};
-
 // The records whose `field` holds `value`.
 std::vector<Row> where(const std::vector<Row>& rows, const std::string& field,
                        const std::string& value) {
@@ -72,7 +67,7 @@ class SampleWalkE2E : public ::testing::TestWithParam<Size> {
 
 TEST_P(SampleWalkE2E, AClerkWorksTheMonthAndOpensTheNext) {
   Size size = GetParam();
-  Pane pane(folder(), size.cols, size.rows);
+  e2e::TmuxPane pane("payora-walk", folder(), size.cols, size.rows);
   ASSERT_TRUE(pane.waitText("Decembrie 2026")) << pane.text();
   ASSERT_TRUE(pane.waitText("Foaie colectiva de prezenta")) << pane.text();
 
