@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "admin/admin_binary.h"
 #include "data/log_fixture.h"
 #include "platform/dbf/dbf_test_util.h"
 
@@ -17,15 +18,10 @@ namespace {
 using testing::Station;
 using testing::TempDir;
 
-std::string binary() {
-  const char* env = std::getenv("PAYORA_ADMIN");
-  return env ? env : std::string(PAYORA_BINARY_DIR) + "/payora-admin";
-}
-
 std::vector<std::string> dumpLines(const std::string& table) {
   int status = -1;
   std::istringstream in(
-      dbf::testing::runCommand("'" + binary() + "' dump '" + table + "'", &status));
+      dbf::testing::runCommand("'" + adminBinary() + "' dump '" + table + "'", &status));
   EXPECT_EQ(status, 0);
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);) out.push_back(line);
@@ -40,7 +36,7 @@ bool logChange(Station& st, const char* text) {
 }
 
 TEST(DumpEventLog, BlankEntriesShowAsSuchAndNumberingGoesOn) {
-  ASSERT_TRUE(std::filesystem::exists(binary())) << binary();
+  ASSERT_TRUE(std::filesystem::exists(adminBinary())) << adminBinary();
   TempDir dir;
   testing::createInstallation(dir.path(), 1);
   const std::string log = dir.path() + "/SYS/HLOG.DBF";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <span>
 
+#include "admin/admin_binary.h"
 #include "app/wiring.h"
 #include "core/payroll_catalogue.h"
 #include "core/session_vars.h"
@@ -26,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using xbase::Value;
 
-std::string binary() {
-  const char* env = std::getenv("PAYORA_ADMIN");
-  return fs::absolute(env ? env : std::string(PAYORA_BINARY_DIR) + "/payora-admin");
-}
-
 struct Shell {
   int code;
   std::string out, err;
@@ -39,7 +35,7 @@ struct Shell {
 Shell shell(const std::string& args) {
   testing::TempDir tmp;
   std::string errFile = tmp / "err";
-  std::string cmd = "'" + binary() + "' " + args + " 2>'" + errFile + "'";
+  std::string cmd = "'" + adminBinary() + "' " + args + " 2>'" + errFile + "'";
   FILE* p = ::popen(cmd.c_str(), "r");
   Shell r{-1, {}, {}};
   char buf[4096];
