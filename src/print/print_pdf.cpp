@@ -8,6 +8,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cassert>
@@ -305,6 +306,11 @@ bool writeListPdfFile(const std::string& listPath, const std::string& pdfPath, s
     return false;
   }
   return writeListPdf(list, pdfPath, message, hint, used);
+}
+
+void releasePdfFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 std::string pdfPathFor(const std::string& listPath) {

@@ -50,6 +50,10 @@ bool writeListPdf(std::string_view list, const std::string& pdfPath, std::string
 bool writeListPdfFile(const std::string& listPath, const std::string& pdfPath, std::string* message,
                       PdfHint hint = {}, PdfLayout* used = nullptr);
 
+// Lets go of the fonts that cairo and fontconfig keep for the life of the process, for a leak
+// check at exit; a later PDF loads them again.
+void releasePdfFonts();
+
 // The PDF beside a list file: its name with the extension ".PDF".
 std::string pdfPathFor(const std::string& listPath);
 

@@ -73,6 +73,14 @@ PageLines pagesOf(const std::string& text) {
   return pages;
 }
 
+// cairo and fontconfig keep their fonts for the life of the process: they let them go before
+// the leak check at exit.
+class PdfFontCaches : public ::testing::Environment {
+ public:
+  void TearDown() override { releasePdfFonts(); }
+};
+const auto* const kPdfFontCaches = ::testing::AddGlobalTestEnvironment(new PdfFontCaches);
+
 struct PdfInfo {
   int pages = 0;
   double width = 0;
