@@ -186,6 +186,49 @@ TEST_F(PrintPdf, AFramedListReadsBackLineForLineOnThreePortraitPages) {
   }
 }
 
+// An underline is drawn as a rule: on the page's raster, some row of pixels under the first
+// line of page 3 is dark across the whole underlined run and not across the plain words before.
+TEST_F(PrintPdf, UnderlinedTextHasARuleBelowIt) {
+  if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  std::string pdf = path("framed.pdf");
+  std::string message;
+  PdfLayout layout;
+  ASSERT_TRUE(writeListPdf(kFramedList, pdf, &message, {}, &layout)) << message;
+  const double scale = 2;  // 144 dots an inch: two a point
+  int status = 0;
+  runCommand("pdftoppm -r 144 -gray -f 3 -l 3 '" + pdf + "' '" + path("page") + "'", &status);
+  ASSERT_EQ(status, 0);
+  std::string pgm;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".pgm") pgm = entry.path().string();
+  ASSERT_FALSE(pgm.empty());
+  std::ifstream in(pgm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  const double left = (layout.pageWidth - layout.columns * layout.advance) / 2;
+  auto darkAcross = [&](int y, int fromColumn, int columns) {
+    int x0 = static_cast<int>((left + (fromColumn + 0.2) * layout.advance) * scale);
+    int x1 = static_cast<int>((left + (fromColumn + columns - 0.2) * layout.advance) * scale);
+    for (int x = x0; x < x1; ++x)
+      if (pixels[static_cast<std::size_t>(y) * width + x] > maxval / 2) return false;
+    return true;
+  };
+  const int top = static_cast<int>(28 * scale);
+  const int bottom = static_cast<int>((29 + layout.pitch) * scale);
+  bool underlined = false, plain = false;
+  for (int y = top; y < bottom && y < height; ++y) {
+    underlined = underlined || darkAcross(y, 9, 22);
+    plain = plain || darkAcross(y, 0, 8);
+  }
+  EXPECT_TRUE(underlined) << "no rule under \"accentuat si subliniat\"";
+  EXPECT_FALSE(plain) << "a rule under \"Pagina 3\", which is not underlined";
+}
+
 TEST_F(PrintPdf, ThePageTurnsToLandscapeForWideListsAndCutsContinuousOnes) {
   struct Case {
     const char* label;
