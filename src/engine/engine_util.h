@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_util.h"
 #include "data/event_log.h"
 #include "platform/dbf/work_areas.h"
 #include "platform/xbase/lib/args.h"
@@ -19,18 +20,8 @@
 
 namespace payora::engine {
 
-// Puts the selected work area back when it goes out of scope.
-class KeepArea {
- public:
-  explicit KeepArea(dbf::WorkAreas& areas) : areas_(areas), area_(areas.currentArea()) {}
-  ~KeepArea() { areas_.selectArea(area_); }
-  KeepArea(const KeepArea&) = delete;
-  KeepArea& operator=(const KeepArea&) = delete;
-
- private:
-  dbf::WorkAreas& areas_;
-  int area_;
-};
+// Puts the selected work area back when it goes out of scope: the data layer's own.
+using KeepArea = data::KeepArea;
 
 // The payroll catalogue's rows (X_FISIERE), null when it is not an array.
 xbase::ArrayData* catalogueRows(xbase::Session& session);
